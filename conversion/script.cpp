@@ -1,0 +1,53 @@
+#include "script.h"
+
+#include "formdescription.h"
+#include "scripthost.h"
+
+namespace lumetra {
+
+QString EvalScript(const QString& Code, const QString& Expr)
+{
+    try {
+        auto control = ScriptControl::Create(QStringLiteral("ScriptControl"));
+        control->SetLanguage(QStringLiteral("JavaScript"));
+        control->ExecuteStatement(Code);
+        return control->Eval(Expr);
+    } catch (...) {
+        return QString();
+    }
+}
+
+QString StringLiteralBody(QStringView line)
+{
+    QString out;
+    out.reserve(line.size() + 8);
+    for (const QChar c : line) {
+        switch (c.unicode()) {
+        case u'\\': out += QLatin1String("\\\\"); break;
+        case u'"': out += QLatin1String("\\\""); break;
+        case u'\r': out += QLatin1String("\\r"); break;
+        case u'\n': out += QLatin1String("\\n"); break;
+        case 0x2028: out += QLatin1String("\\u2028"); break;
+        case 0x2029: out += QLatin1String("\\u2029"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+QString DictionaryPiece(const QString& dictionaryText)
+{
+    return QStringLiteral("var pydic=\"") + dictionaryText + QStringLiteral("\";");
+}
+
+QString LinePiece(QStringView line)
+{
+    return QStringLiteral("var pystr=\"") + StringLiteralBody(line) + QStringLiteral("\";");
+}
+
+QString ScriptTemplate()
+{
+    return FormDescription::Load(QStringLiteral("TForm1")).InitialText(QStringLiteral("Memo_JSMB"));
+}
+
+} // namespace lumetra

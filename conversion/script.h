@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+namespace lumetra {
+
+// Runs Code in a fresh script host object (ProgID "ScriptControl", language
+// "JavaScript") and returns the value of Expr as text. Any failure (no host,
+// a syntax or run-time error, a run past the host's time limit, a value that
+// is not text) gives empty text; nothing is shown.
+QString EvalScript(const QString& Code, const QString& Expr);
+
+// `line` written as the body of a double-quoted script string literal:
+// backslash, double quote, CR, LF, U+2028 and U+2029 escaped, every other
+// code unit unchanged.
+QString StringLiteralBody(QStringView line);
+
+// The first two pieces of the assembled script (without their CR LF):
+// "var pydic=\"<dictionary text>\";" and "var pystr=\"<line, escaped>\";".
+// The dictionary text is placed unchanged.
+QString DictionaryPiece(const QString& dictionaryText);
+QString LinePiece(QStringView line);
+
+// The script template: the initial text of the window's Memo_JSMB.
+QString ScriptTemplate();
+
+} // namespace lumetra

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace lumetra {
+
+// The transliteration rule, natively. For each UTF-16 code unit c of a line:
+// if c > 200 and c occurs in the dictionary text, the output gets the text
+// after c's first occurrence up to (not including) the next comma, or up to
+// the end of the text if no comma follows, and then one space; otherwise c
+// itself. This is exactly what the script template computes.
+//
+// Construction makes one pass over the dictionary text and builds a table
+// over all 65,536 code units, so converting costs one lookup per unit.
+class Transliterator {
+public:
+    explicit Transliterator(QStringView dictionary);
+
+    QString Convert(QStringView line) const;
+
+    // Low-level form for bulk conversion: writes the conversion of
+    // [in, in + n) to `out` and returns the end of what was written. `out`
+    // must have room for n * MaxExpansion() + kSlack units.
+    char16_t* Convert(const char16_t* in, std::size_t n, char16_t* out) const;
+    // Most output units one input unit can produce.
+    std::size_t MaxExpansion() const { return maxExpansion_; }
+    static constexpr std::size_t kSlack = 8;
+
+private:
+    template <bool Copy16>
+    char16_t* Run(const char16_t* in, const char16_t* end, char16_t* out) const;
+    char16_t* AppendLong(char16_t c, char16_t* out) const;
+
+    // Per code unit: offset into packed_ << 8 | length (1..kMaxShort), or 0
+    // for a reading too long for packed_, found in longReadings_.
+    std::vector<std::uint32_t> table_;
+    std::vector<char16_t> packed_;
+    std::u16string dictionary_;
+    std::unordered_map<char16_t, std::pair<std::uint32_t, std::uint32_t>> longReadings_;
+    std::size_t maxExpansion_ = 1;
+    bool copy16_ = true;
+};
+
+} // namespace lumetra

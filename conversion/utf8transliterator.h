@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lumetra {
+
+class Transliterator;
+
+// The transliteration rule applied straight to UTF-8 bytes, for bulk
+// conversion: the output is the UTF-8 form of what Transliterator gives for
+// the UTF-16 form of the input, without the UTF-16 detour. A character
+// outside the Basic Multilingual Plane is converted as its two surrogate
+// halves, as the rule says.
+class Utf8Transliterator {
+public:
+    explicit Utf8Transliterator(const Transliterator& rule);
+
+    struct Result {
+        const char* stop;  // end of input consumed (the bad byte when invalid)
+        char* out;         // end of output written
+        bool invalid;      // stopped at an invalid sequence
+    };
+
+    // Converts [in, in + n). `out` needs room for OutputBound(n) bytes.
+    // With replaceInvalid, each maximal invalid subsequence becomes U+FFFD
+    // (converted like any other character) and the conversion goes on;
+    // otherwise it stops at the first invalid byte. A sequence cut short by
+    // the end of the input is invalid: callers keep an incomplete tail for
+    // the next call.
+    Result Convert(const char* in, std::size_t n, char* out, bool replaceInvalid) const;
+    std::size_t OutputBound(std::size_t n) const { return n * maxPerByte_ + 32; }
+
+private:
+    char* Emit(std::uint32_t unit, char* out) const;
+    char* EmitSupplementary(std::uint32_t codePoint, const char* src, char* out) const;
+
+    // Per code unit: offset into packed_ << 8 | byte length of its output.
+    std::vector<std::uint32_t> table_;
+    std::vector<char> packed_;
+    std::size_t maxPerByte_ = 4;
+    bool copy16_ = true;
+    // Whether every surrogate half converts to itself, so a four-byte
+    // sequence is copied whole.
+    bool surrogatesCopied_ = true;
+    std::vector<std::u16string> surrogateOutput_; // only when not copied
+};
+
+// Length of the longest prefix of [in, in + n) that does not end inside a
+// UTF-8 sequence that further bytes could complete.
+std::size_t CompleteUtf8Prefix(const char* in, std::size_t n);
+
+} // namespace lumetra

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <cstddef>
+#include <utility>
+
+namespace lumetra {
+
+// An open descriptor of a file this process wrote. While it is held the
+// file's inode cannot be reused, so "is this name still my file" has a
+// reliable answer.
+class FileHandle {
+public:
+    FileHandle() = default;
+    explicit FileHandle(int fd) : fd_(fd) {}
+    FileHandle(FileHandle&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    FileHandle& operator=(FileHandle&& other) noexcept;
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle();
+
+    bool IsOpen() const { return fd_ >= 0; }
+    // True when `path` (not following a symbolic link) names this very file.
+    bool IsAt(const QString& path) const;
+
+private:
+    int fd_ = -1;
+};
+
+// A file written under a temporary name in the target's directory and put in
+// place by Commit(), atomically. Until then the target is untouched; without
+// Commit() the temporary file is removed.
+// Raises Exception: "Cannot create file \"<full path>\". <error>" when the
+// temporary file cannot be created or renamed, "Stream write error" when a
+// write fails (disk full, file too large).
+class AtomicFile {
+public:
+    explicit AtomicFile(const QString& path);
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    void Write(const char* data, std::size_t size);
+    FileHandle Commit();
+    // The failure to report for a write error: the system's text.
+    int LastError() const { return lastError_; }
+
+private:
+    QString fullPath_;
+    QByteArray tempName_;
+    int fd_ = -1;
+    int lastError_ = 0;
+};
+
+// Writes `bytes` as the new content of `path`, creating it or replacing what
+// is there. The data goes to a fresh temporary file in the same directory,
+// which is then renamed over the name: a symbolic or hard link planted at the
+// name is replaced, never written through, and on failure the old file is
+// untouched and no temporary file remains. Returns a handle of the file
+// written.
+// Failures raise Exception with the messages
+//   "Cannot create file \"<full path>\". <system error text>"   (create, rename)
+//   "Stream write error"                                         (short write)
+FileHandle ReplaceFile(const QString& path, QByteArrayView bytes);
+
+} // namespace lumetra

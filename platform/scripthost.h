@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+#include <memory>
+
+class QJSEngine;
+
+namespace lumetra {
+
+// The script host: an automation-style object created by ProgID, with a
+// Language property and ExecuteStatement / Eval methods, over QJSEngine.
+//
+// Each object is a fresh engine with only the ECMAScript built-ins in its
+// global scope: no console, no timers, no host objects, so a script reaches
+// no file, network or process. Every failure (unknown ProgID, host
+// unavailable, unsupported language, syntax or run-time error, a run that
+// exceeds the time limit) raises lumetra::Exception.
+class ScriptControl {
+public:
+    // Accepts the ProgID "ScriptControl" (case-insensitive).
+    static std::unique_ptr<ScriptControl> Create(const QString& progId);
+    ~ScriptControl();
+
+    // "JavaScript" or "JScript" (case-insensitive); anything else fails.
+    void SetLanguage(const QString& language);
+    void ExecuteStatement(const QString& code);
+    // The value of the expression, converted to text (undefined gives empty
+    // text; null cannot be converted and fails).
+    QString Eval(const QString& expression);
+
+    // As if the host were unregistered: Create fails while this is false.
+    static void SetAvailable(bool available);
+    // An ExecuteStatement or Eval still running after this long is
+    // interrupted and fails. Default 20 s.
+    static void SetTimeLimit(std::chrono::milliseconds limit);
+    static std::chrono::milliseconds TimeLimit();
+
+private:
+    ScriptControl();
+    std::unique_ptr<QJSEngine> engine_;
+    bool languageSet_ = false;
+};
+
+} // namespace lumetra

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+
+namespace lumetra {
+
+// A multi-line text box as the conversion command sees it: a store of text
+// whose lines are separated by CR LF. Adding a line appends the line and a
+// CR LF; a last empty line is not counted.
+class TextBox {
+public:
+    virtual ~TextBox() = default;
+
+    virtual void Clear() = 0;
+    virtual void Add(const QString& line) = 0;
+    virtual int Count() const = 0;
+    virtual QString Line(int index) const = 0;
+    virtual QString Text() const = 0;
+    virtual void SetText(const QString& text) = 0;
+
+    // Empties the box, then replaces its text with the decoded file (see
+    // LoadTextFile). If the file cannot be read the box stays empty and the
+    // exception propagates.
+    void LoadFromFile(const QString& fileName);
+};
+
+// A text box that is only a string: for boxes nobody looks at, the command
+// line tool and tests.
+class StringBox : public TextBox {
+public:
+    StringBox() = default;
+    explicit StringBox(QString text) : text_(std::move(text)) {}
+
+    void Clear() override { text_.clear(); }
+    void Add(const QString& line) override;
+    int Count() const override;
+    QString Line(int index) const override;
+    QString Text() const override { return text_; }
+    void SetText(const QString& text) override { text_ = text; }
+
+private:
+    QString text_;
+};
+
+// Shared helpers for the CR LF line model.
+namespace textlines {
+// Appends `line` + CR LF to `text`, first ending an unterminated last line.
+void Append(QString& text, const QString& line);
+int Count(const QString& text);
+QString At(const QString& text, int index);
+} // namespace textlines
+
+} // namespace lumetra

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <ostream>
+#include <string>
+
+// Readable QString values in test failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace lumetra::test {
+
+// Runs the test body inside a fresh temporary directory as the current
+// directory, and returns to the previous one afterwards.
+class ScopedWorkDir {
+public:
+    ScopedWorkDir() : previous_(QDir::currentPath()) { QDir::setCurrent(dir_.path()); }
+    ~ScopedWorkDir() { QDir::setCurrent(previous_); }
+    QString path() const { return dir_.path(); }
+    QString file(const QString& name) const { return dir_.filePath(name); }
+
+private:
+    QTemporaryDir dir_;
+    QString previous_;
+};
+
+QByteArray ReadFile(const QString& path);
+void WriteFile(const QString& path, const QByteArray& bytes);
+
+// Runs `body` in a child process, as an unprivileged user when the tests run
+// as root (so permission checks apply), and returns what it returned.
+std::string RunInChild(const std::function<std::string()>& body, bool dropPrivileges = true);
+
+} // namespace lumetra::test
