@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace lumetra {
@@ -37,9 +38,11 @@ private:
     char* Emit(std::uint32_t unit, char* out) const;
     char* EmitSupplementary(std::uint32_t codePoint, const char* src, char* out) const;
 
-    // Per code unit: offset into packed_ << 8 | byte length of its output.
+    // Per code unit: offset into packed_ << 8 | byte length of its output,
+    // or 0 for an output longer than 255 bytes, kept in longOutput_.
     std::vector<std::uint32_t> table_;
-    std::vector<char> packed_;
+    std::string packed_;
+    std::unordered_map<char16_t, std::string> longOutput_;
     std::size_t maxPerByte_ = 4;
     bool copy16_ = true;
     // Whether every surrogate half converts to itself, so a four-byte

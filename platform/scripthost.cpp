@@ -55,12 +55,14 @@ private:
 QJSValue Run(QJSEngine& engine, const QString& code)
 {
     Watchdog watchdog(engine);
-    QJSValue result = engine.evaluate(code);
+    QStringList exceptionTrace;
+    QJSValue result = engine.evaluate(code, QString(), 1, &exceptionTrace);
     if (watchdog.Stop()) {
         engine.setInterrupted(false);
         throw Exception(QStringLiteral("Script interrupted: time limit exceeded"));
     }
-    if (result.isError())
+    // A thrown value need not be an Error object; the stack trace tells.
+    if (result.isError() || !exceptionTrace.isEmpty())
         throw Exception(result.toString());
     return result;
 }

@@ -1,23 +1,24 @@
 #pragma once
 
+#include "encoding.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
 namespace lumetra {
 
-enum class TextEncoding { Cp936, Utf8, Utf16LE, Utf16BE };
-
-// Encoding selected by a leading byte-order mark (EF BB BF, FF FE, FE FF), and
-// the mark's length; without a mark, code page 936 and 0.
+// Encoding selected by a leading byte-order mark (EF BB BF UTF-8, FF FE
+// UTF-16 LE, FE FF UTF-16 BE) and the mark's length; `fallback` and 0
+// without a mark.
 struct DetectedEncoding {
-    TextEncoding encoding;
+    InputEncoding encoding;
     int bomLength;
 };
-DetectedEncoding DetectByteOrderMark(QByteArrayView bytes);
+DetectedEncoding DetectByteOrderMark(QByteArrayView bytes, InputEncoding fallback = InputEncoding::Gbk);
 
-// Decodes code page 936 (GBK) with iconv. An invalid or truncated sequence
-// becomes U+FFFD and decoding resumes at the next byte.
+// Decodes code page 936 (GBK). An invalid or truncated sequence becomes
+// U+FFFD and decoding resumes at the next byte.
 QString DecodeCp936(QByteArrayView bytes);
 
 // Decodes a whole file's bytes as a text box's load-from-file does: the mark

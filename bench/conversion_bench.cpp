@@ -1,0 +1,98 @@
+// Throughput of the native rule and cost of one line through the script host.
+#include "command.h"
+#include "dictionary.h"
+#include "script.h"
+#include "textbox.h"
+#include "transliterator.h"
+#include "utf8transliterator.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <benchmark/benchmark.h>
+
+using namespace lumetra;
+
+namespace {
+
+// About 1 M code units of mixed text: Chinese, punctuation, digits, Latin.
+QString MixedText()
+{
+    QFile f(QStringLiteral(LUMETRA_BENCH_DATA "/sample.txt"));
+    f.open(QIODevice::ReadOnly);
+    const QString sample = QString::fromUtf8(f.readAll());
+    QString text;
+    while (text.size() < (1 << 20))
+        text += sample;
+    return text;
+}
+
+const QString& Dictionary()
+{
+    static const QString d = EmbeddedDictionaryText();
+    return d;
+}
+
+void NativeRule(benchmark::State& state)
+{
+    const Transliterator rule(Dictionary());
+    const QString text = MixedText();
+    std::vector<char16_t> out(static_cast<std::size_t>(text.size()) * rule.MaxExpansion() + Transliterator::kSlack);
+    for (auto _ : state) {
+        char16_t* end = rule.Convert(reinterpret_cast<const char16_t*>(text.utf16()), text.size(), out.data());
+        benchmark::DoNotOptimize(end);
+    }
+    state.SetItemsProcessed(state.iterations() * text.size());
+    state.counters["code_units_per_s"] =
+        benchmark::Counter(double(text.size()), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(NativeRule)->Unit(benchmark::kMillisecond);
+
+void NativeRuleUtf8(benchmark::State& state)
+{
+    const Transliterator rule(Dictionary());
+    const Utf8Transliterator utf8(rule);
+    const QString text = MixedText();
+    const QByteArray bytes = text.toUtf8();
+    std::vector<char> out(utf8.OutputBound(bytes.size()));
+    for (auto _ : state) {
+        auto r = utf8.Convert(bytes.data(), bytes.size(), out.data(), false);
+        benchmark::DoNotOptimize(r);
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+    state.counters["code_units_per_s"] =
+        benchmark::Counter(double(text.size()), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(NativeRuleUtf8)->Unit(benchmark::kMillisecond);
+
+void BuildTables(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const Transliterator rule(Dictionary());
+        const Utf8Transliterator utf8(rule);
+        benchmark::DoNotOptimize(&utf8);
+    }
+}
+BENCHMARK(BuildTables)->Unit(benchmark::kMillisecond);
+
+const QString kSampleLine = QStringLiteral("钓鱼岛是中国固有领土，又称作钓鱼山、钓屿、钓台或者是钓鱼台岛。");
+
+// The whole per-line path of "查询": assembly in a box, engine creation,
+// parse, trans().
+void EvalScriptSampleLine(benchmark::State& state)
+{
+    StringBox memoJS, memoPY(Dictionary()), memoJSMB(ScriptTemplate());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ConvertLineByScript(kSampleLine, memoJS, memoPY, memoJSMB));
+}
+BENCHMARK(EvalScriptSampleLine)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,6 @@
+#include "pinyincli.h"
+
+int main(int argc, char** argv)
+{
+    return lumetra::cli::RunPinyin(std::vector<std::string>(argv + 1, argv + argc));
+}

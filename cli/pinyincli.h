@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace lumetra::cli {
+
+// Where the tool reads and writes when no file is named.
+struct Streams {
+    int in = 0;
+    int out = 1;
+    int err = 2;
+};
+
+// lumetra-pinyin: converts files or standard input to pinyin; `args` are the
+// arguments after the program name. Returns the exit status: 0 success,
+// 1 invalid input data, 2 usage error, 3 input or output error.
+int RunPinyin(const std::vector<std::string>& args, const Streams& io = {});
+
+} // namespace lumetra::cli

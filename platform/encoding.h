@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace lumetra {
+
+enum class InputEncoding { Auto, Utf8, Gbk, Utf16LE, Utf16BE };
+
+// One UTF-8 sequence at p (avail >= 1 bytes, p[0] >= 0x80): its length when
+// valid; otherwise the length of the maximal invalid subpart to replace, and
+// whether more bytes could still complete it.
+struct Utf8Sequence {
+    std::uint32_t codePoint;
+    std::size_t length;
+    bool valid;
+    bool incomplete;
+};
+inline Utf8Sequence ScanUtf8(const unsigned char* p, std::size_t avail)
+{
+    const unsigned char b = p[0];
+    const std::size_t need = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+    if (b < 0xC2 || b >= 0xF5)
+        return {0, 1, false, false};
+    std::size_t have = 1;
+    while (have < need && have < avail && (p[have] & 0xC0) == 0x80) {
+        const unsigned char c = p[have];
+        if (have == 1 && ((b == 0xE0 && c < 0xA0) || (b == 0xED && c > 0x9F) || (b == 0xF0 && c < 0x90) ||
+                          (b == 0xF4 && c > 0x8F)))
+            break;
+        ++have;
+    }
+    if (have < need)
+        return {0, have, false, have == avail};
+    std::uint32_t cp = b & (0x7Fu >> need);
+    for (std::size_t k = 1; k < need; ++k)
+        cp = cp << 6 | (p[k] & 0x3Fu);
+    return {cp, need, true, false};
+}
+
+// Result of decoding one piece of a stream.
+struct DecodeStatus {
+    std::size_t consumed = 0; // bytes turned into text (or replaced)
+    bool invalid = false;     // stopped at an invalid sequence ...
+    std::size_t badOffset = 0; // ... starting at this byte of the piece
+};
+
+// Decodes [data, data + size) into UTF-16 appended to `out`. Without `eof`,
+// a character cut short by the end of the piece is left unconsumed for the
+// next call; with `eof` it is invalid. With `replace`, each invalid sequence
+// becomes U+FFFD and decoding goes on; otherwise decoding stops at it.
+// UTF-8 rejects overlong forms, surrogates and values past U+10FFFF; UTF-16
+// rejects unpaired surrogates and an odd final byte; GBK follows code page
+// 936 as iconv knows it.
+DecodeStatus Decode(InputEncoding encoding, const char* data, std::size_t size, bool eof, bool replace,
+                    std::u16string& out);
+
+// Offset just past the last line feed of the piece in that encoding, or 0.
+std::size_t EndOfLastLine(InputEncoding encoding, const char* data, std::size_t size);
+
+// Appends the UTF-8 form of UTF-16 text (an unpaired surrogate as U+FFFD).
+void AppendUtf8(std::string& out, const char16_t* text, std::size_t size);
+
+} // namespace lumetra

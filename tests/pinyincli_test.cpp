@@ -1,0 +1,222 @@
+#include "dictionary.h"
+#include "pinyincli.h"
+#include "testsupport.h"
+#include "transliterator.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <random>
+#include <unistd.h>
+
+using namespace lumetra;
+using lumetra::test::ReadFile;
+using lumetra::test::ScopedWorkDir;
+using lumetra::test::WriteFile;
+
+namespace {
+
+struct RunResult {
+    int status;
+    QByteArray out, err;
+};
+
+// Runs lumetra-pinyin in-process with `input` as standard input.
+RunResult RunCli(std::vector<std::string> args, const QByteArray& input = {})
+{
+    QTemporaryDir io; // not the current directory: inputs are named relative to that
+    WriteFile(io.filePath(QStringLiteral("in")), input);
+    const int in = ::open(QFile::encodeName(io.filePath(QStringLiteral("in"))).constData(), O_RDONLY);
+    const int out = ::open(QFile::encodeName(io.filePath(QStringLiteral("out"))).constData(), O_WRONLY | O_CREAT, 0600);
+    const int err = ::open(QFile::encodeName(io.filePath(QStringLiteral("err"))).constData(), O_WRONLY | O_CREAT, 0600);
+    const int status = cli::RunPinyin(args, {in, out, err});
+    ::close(in);
+    ::close(out);
+    ::close(err);
+    return {status, ReadFile(io.filePath(QStringLiteral("out"))), ReadFile(io.filePath(QStringLiteral("err")))};
+}
+
+QByteArray Native(const QByteArray& utf8)
+{
+    static const Transliterator rule(EmbeddedDictionaryText());
+    return rule.Convert(QString::fromUtf8(utf8)).toUtf8();
+}
+
+QByteArray Utf16(const QString& s, bool bigEndian)
+{
+    QByteArray out;
+    for (const QChar c : s) {
+        out.append(char(bigEndian ? c.unicode() >> 8 : c.unicode() & 0xFF));
+        out.append(char(bigEndian ? c.unicode() & 0xFF : c.unicode() >> 8));
+    }
+    return out;
+}
+
+const QByteArray kSample = QStringLiteral("钓鱼岛是中国固有领土，又称作钓鱼山、钓屿、钓台或者是钓鱼台岛。").toUtf8();
+const QByteArray kSamplePinyin = QStringLiteral(
+    "diào yú dǎo shì zhōng guó gù yǒu lǐng tǔ ，yòu chēng zuò diào yú shān 、diào yǔ 、diào tái huò zhě shì diào yú "
+    "tái dǎo 。").toUtf8();
+
+} // namespace
+
+TEST(PinyinCli, ConvertsLinesKeepingTheirEnds)
+{
+    const struct {
+        QByteArray in, out;
+    } cases[] = {
+        {kSample + "\n", kSamplePinyin + "\n"},
+        {kSample, kSamplePinyin},
+        {"中\r\n\r\n文", "zhōng \r\n\r\nwén "},
+        {"\"中\"\na\\b\n", "\"zhōng \"\na\\b\n"},
+        {"", ""},
+        {"\n\n", "\n\n"},
+        {"\xEF\xBB\xBF中", "zhōng "},  // the mark is not copied
+        {"𠀀中", "𠀀zhōng "},
+    };
+    for (const auto& c : cases) {
+        for (const char* engine : {"--engine=native", "--engine=script"}) {
+            const RunResult r = RunCli({engine}, c.in);
+            EXPECT_EQ(r.status, 0) << engine << r.err.toStdString();
+            EXPECT_EQ(r.out, c.out) << engine << " on " << c.in.toStdString();
+        }
+    }
+}
+
+TEST(PinyinCli, ReadsFilesInOrderAndWritesAtomically)
+{
+    ScopedWorkDir dir;
+    WriteFile(dir.file(QStringLiteral("a.txt")), "中\n");
+    WriteFile(dir.file(QStringLiteral("b.txt")), "文");
+    const RunResult r = RunCli({"a.txt", "-", "b.txt"}, "的\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "zhōng \nde \nwén ");
+
+    EXPECT_EQ(RunCli({"-o", "out.txt", "a.txt"}).status, 0);
+    EXPECT_EQ(ReadFile(dir.file(QStringLiteral("out.txt"))), "zhōng \n");
+
+    WriteFile(dir.file(QStringLiteral("bad.txt")), "文\n\xC0\n");
+    const RunResult failed = RunCli({"--output=out.txt", "a.txt", "bad.txt"});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(ReadFile(dir.file(QStringLiteral("out.txt"))), "zhōng \n") << "untouched on error";
+    EXPECT_EQ(RunCli({"-oout.txt", "missing.txt"}).status, 3);
+    EXPECT_EQ(ReadFile(dir.file(QStringLiteral("out.txt"))), "zhōng \n");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 4) << "no temporary file left";
+}
+
+TEST(PinyinCli, Encodings)
+{
+    const QString text = QStringLiteral("中文\r\nā");
+    const QByteArray expected = Native(text.toUtf8());
+    const struct {
+        const char* option;
+        QByteArray in;
+    } cases[] = {
+        {"--encoding=auto", text.toUtf8()},
+        {"--encoding=auto", "\xEF\xBB\xBF" + text.toUtf8()},
+        {"--encoding=auto", "\xFF\xFE" + Utf16(text, false)},
+        {"--encoding=auto", "\xFE\xFF" + Utf16(text, true)},
+        {"--encoding=utf-16le", Utf16(text, false)},
+        {"--encoding=utf-16be", "\xFE\xFF" + Utf16(text, true)},
+        {"--encoding=gbk", QByteArray("\xD6\xD0\xCE\xC4\r\n\xA8\xA1")},
+        {"--encoding=utf-8", "\xEF\xBB\xBF" + text.toUtf8()},
+    };
+    for (const auto& c : cases)
+        for (const char* engine : {"--engine=native", "--engine=script"}) {
+            const RunResult r = RunCli({c.option, engine}, c.in);
+            EXPECT_EQ(r.status, 0) << c.option << r.err.toStdString();
+            EXPECT_EQ(r.out, expected) << c.option << " " << engine << " " << c.in.toHex().toStdString();
+        }
+}
+
+TEST(PinyinCli, InvalidInputIsReportedExactlyOrReplaced)
+{
+    const struct {
+        std::vector<std::string> args;
+        QByteArray in;
+        std::string error;      // with --invalid=error
+        QByteArray replaced;    // with --invalid=replace
+    } cases[] = {
+        {{}, "ab\n中\xFF" "x\n", "(standard input):2:2: invalid UTF-8 at byte offset 6\n", "ab\nzhōng \xEF\xBF\xBDx\n"},
+        {{}, "\xE4\xB8", "(standard input):1:1: invalid UTF-8 at byte offset 0\n", "\xEF\xBF\xBD"},
+        {{}, "a\xED\xA0\x80", "(standard input):1:2: invalid UTF-8 at byte offset 1\n", "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {{}, "\xEF\xBB\xBF\n\xC0\x80", "(standard input):2:1: invalid UTF-8 at byte offset 4\n", "\n\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {{"--encoding=gbk"}, "\xD6\xD0\n\xD6\xFF", "(standard input):2:1: invalid GBK at byte offset 3\n", "zhōng \n\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {{"--encoding=utf-16le"}, QByteArray("a\0\x00\xDC", 4), "(standard input):1:2: invalid UTF-16LE at byte offset 2\n", "a\xEF\xBF\xBD"},
+        {{"--encoding=utf-16le"}, QByteArray("a\0b", 3), "(standard input):1:2: invalid UTF-16LE at byte offset 2\n", "a\xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases) {
+        for (const char* engine : {"--engine=native", "--engine=script"}) {
+            auto args = c.args;
+            args.push_back(engine);
+            const RunResult failed = RunCli(args, c.in);
+            EXPECT_EQ(failed.status, 1) << c.in.toHex().toStdString();
+            EXPECT_EQ(failed.err.toStdString(), "lumetra-pinyin: " + c.error) << engine;
+            args.push_back("--invalid=replace");
+            const RunResult replaced = RunCli(args, c.in);
+            EXPECT_EQ(replaced.status, 0);
+            EXPECT_EQ(replaced.out, c.replaced) << engine << " " << c.in.toHex().toStdString();
+        }
+    }
+}
+
+TEST(PinyinCli, UsageAndInputOutputErrors)
+{
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* stdoutStart;
+    } cases[] = {
+        {{"--help"}, 0, "Usage: lumetra-pinyin"},
+        {{"-h"}, 0, "Usage: lumetra-pinyin"},
+        {{"--version"}, 0, "lumetra-pinyin (Lumetra) 1.0.201400805\n"},
+        {{"--engine=perl"}, 2, ""},
+        {{"--encoding=latin1"}, 2, ""},
+        {{"--frobnicate"}, 2, ""},
+        {{"-o"}, 2, ""},
+        {{"/nonexistent/in.txt"}, 3, ""},
+        {{"/"}, 3, ""},
+        {{"-o", "/nonexistent/out.txt"}, 3, ""},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = RunCli(c.args, "中");
+        EXPECT_EQ(r.status, c.status) << c.args[0];
+        EXPECT_TRUE(r.out.startsWith(c.stdoutStart)) << c.args[0] << ": " << r.out.toStdString();
+        EXPECT_EQ(r.err.isEmpty(), c.status == 0) << c.args[0] << ": " << r.err.toStdString();
+    }
+
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ::close(fds[0]); // nobody reads
+    ScopedWorkDir dir;
+    WriteFile(dir.file(QStringLiteral("in")), kSample);
+    const int in = ::open("in", O_RDONLY);
+    EXPECT_EQ(cli::RunPinyin({}, {in, fds[1], 2}), 3) << "a closed pipe is an output error, not a crash";
+    ::close(in);
+    ::close(fds[1]);
+}
+
+TEST(PinyinCli, KeepsEveryLineOfRandomInputs)
+{
+    // Random inputs, some longer than the tool's read buffer and with lines
+    // longer than it, must give the rule's output: same line count, same ends.
+    const char* pieces[] = {"中", "文", "ā", "a", " ", "\r", "\n", "\r\n", "，", "𠀀", "兙", "\"", "\\"};
+    std::mt19937 random(7);
+    for (int round = 0; round < 12; ++round) {
+        const int size = round < 10 ? int(random() % 200) : 900000; // ~2.5 MB in the last rounds
+        QByteArray in;
+        for (int i = 0; i < size; ++i) {
+            const bool longLine = round == 11;
+            const char* piece = pieces[random() % std::size(pieces)];
+            if (longLine && piece[0] == '\n')
+                continue;
+            in += piece;
+        }
+        const RunResult r = RunCli({}, in);
+        ASSERT_EQ(r.status, 0);
+        ASSERT_EQ(r.out.count('\n'), in.count('\n'));
+        ASSERT_EQ(r.out.endsWith('\n'), in.endsWith('\n'));
+        ASSERT_EQ(r.out, Native(in)) << "round " << round;
+    }
+}
