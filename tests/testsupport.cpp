@@ -1,5 +1,6 @@
 #include "testsupport.h"
 
+#include <sys/fsuid.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,23 @@ void WriteFile(const QString& path, const QByteArray& bytes)
     QFile f(path);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         f.write(bytes);
+}
+
+ScopedUnprivilegedFiles::ScopedUnprivilegedFiles()
+{
+    if (::geteuid() == 0) {
+        ::setfsgid(65534);
+        ::setfsuid(65534);
+        switched_ = true;
+    }
+}
+
+ScopedUnprivilegedFiles::~ScopedUnprivilegedFiles()
+{
+    if (switched_) {
+        ::setfsuid(0);
+        ::setfsgid(0);
+    }
 }
 
 std::string RunInChild(const std::function<std::string()>& body, bool dropPrivileges)

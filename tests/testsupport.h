@@ -31,6 +31,19 @@ private:
 QByteArray ReadFile(const QString& path);
 void WriteFile(const QString& path, const QByteArray& bytes);
 
+// While alive, file access of this thread is checked as an unprivileged
+// user (when the tests run as root), so permission bits apply to it.
+class ScopedUnprivilegedFiles {
+public:
+    ScopedUnprivilegedFiles();
+    ~ScopedUnprivilegedFiles();
+    ScopedUnprivilegedFiles(const ScopedUnprivilegedFiles&) = delete;
+    ScopedUnprivilegedFiles& operator=(const ScopedUnprivilegedFiles&) = delete;
+
+private:
+    bool switched_ = false;
+};
+
 // Runs `body` in a child process, as an unprivileged user when the tests run
 // as root (so permission checks apply), and returns what it returned.
 std::string RunInChild(const std::function<std::string()>& body, bool dropPrivileges = true);

@@ -1,0 +1,17 @@
+#pragma once
+
+namespace lumetra {
+
+class Application;
+class TForm1;
+
+// Start-up after the application object exists: own taskbar button, title
+// "Lumetra", style "Silver", then the main window Form1 (its FormCreate runs
+// here). Returns Form1.
+TForm1* StartProject1(Application& app);
+
+// The whole program: start-up, the event loop until the main window closes,
+// the window's destruction and the module's teardown.
+int RunProject1(int& argc, char** argv);
+
+} // namespace lumetra

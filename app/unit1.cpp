@@ -1,0 +1,116 @@
+#include "unit1.h"
+
+#include "application.h"
+#include "command.h"
+#include "dictionary.h"
+#include "memo.h"
+#include "shell.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+
+namespace lumetra {
+
+QString SoftCode;
+QString SoftTitle;
+TForm1* Form1 = nullptr;
+
+namespace {
+
+// Connects a control's signal to a handler; an exception escaping the
+// handler goes to the application's report.
+template <typename Sender, typename Signal>
+void On(TForm1* form, Sender* sender, Signal signal, void (TForm1::*handler)())
+{
+    QObject::connect(sender, signal, form, [form, handler] {
+        Application::Instance()->Guard([form, handler] { (form->*handler)(); });
+    });
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : Form(FormDescription::Load(QStringLiteral("TForm1")), parent),
+      StatusBar1(Control<QStatusBar>(QStringLiteral("StatusBar1"))),
+      Button1(Control<QPushButton>(QStringLiteral("Button1"))),
+      Edit_SoftVer(Control<QLineEdit>(QStringLiteral("Edit_SoftVer"))),
+      Button2(Control<QPushButton>(QStringLiteral("Button2"))),
+      PageControl1(Control<QTabWidget>(QStringLiteral("PageControl1"))),
+      TabSheet1(Control(QStringLiteral("TabSheet1"))),
+      TabSheet2(Control(QStringLiteral("TabSheet2"))),
+      Label1(Control<QLabel>(QStringLiteral("Label1"))),
+      Memo_JSMB(Control<Memo>(QStringLiteral("Memo_JSMB"))),
+      Memo_JS(Control<Memo>(QStringLiteral("Memo_JS"))),
+      GroupBox1(Control<QGroupBox>(QStringLiteral("GroupBox1"))),
+      GroupBox2(Control<QGroupBox>(QStringLiteral("GroupBox2"))),
+      Memo2(Control<Memo>(QStringLiteral("Memo2"))),
+      Button5(Control<QPushButton>(QStringLiteral("Button5"))),
+      Memo_PY(Control<Memo>(QStringLiteral("Memo_PY"))),
+      Memo1(Control<Memo>(QStringLiteral("Memo1"))),
+      Button3(Control<QPushButton>(QStringLiteral("Button3")))
+{
+    OnCreate = [this] { FormCreate(); };
+    OnDestroy = [this] { FormDestroy(); };
+    On(this, Button1, &QPushButton::clicked, &TForm1::Button1Click);
+    On(this, Button2, &QPushButton::clicked, &TForm1::Button2Click);
+    On(this, Button3, &QPushButton::clicked, &TForm1::Button3Click);
+    On(this, Button5, &QPushButton::clicked, &TForm1::Button5Click);
+    On(this, Memo1, &Memo::doubleClicked, &TForm1::Memo1DblClick);
+    Button1->setFocus();
+}
+
+void TForm1::FormCreate()
+{
+    SoftCode = QStringLiteral("Korvasto");
+    SoftTitle = QStringLiteral("Lumetra");
+    setWindowTitle(SoftTitle + Edit_SoftVer->text());
+    PageControl1->setTabText(PageControl1->indexOf(TabSheet1), SoftTitle);
+    StartDictionary(*Memo_PY);
+}
+
+void TForm1::Button1Click()
+{
+    close();
+}
+
+void TForm1::Button2Click()
+{
+    OpenAddress(kUpdatePageBase + SoftCode + Edit_SoftVer->text());
+}
+
+void TForm1::Button3Click()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct RestoreCursor {
+        ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
+    } restore;
+    ConvertMemo(*Memo1, *Memo2, *Memo_JS, *Memo_PY, *Memo_JSMB);
+}
+
+void TForm1::Button5Click()
+{
+    OpenAddress(kNameLookupPageBase + SoftCode + Edit_SoftVer->text());
+}
+
+void TForm1::Memo1DblClick()
+{
+    Memo1->Clear();
+}
+
+void TForm1::FormDestroy()
+{
+    DeleteDictionaryFile();
+}
+
+void FinalizeUnit1()
+{
+    SoftCode.clear();
+    SoftTitle.clear();
+}
+
+} // namespace lumetra

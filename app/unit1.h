@@ -1,0 +1,67 @@
+#pragma once
+
+#include "form.h"
+
+#include <QString>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStatusBar;
+class QTabWidget;
+
+namespace lumetra {
+
+class Memo;
+
+// Product code and title; empty until FormCreate, emptied by FinalizeUnit1.
+extern QString SoftCode;
+extern QString SoftTitle;
+
+// Web pages of the maker's site (address = base + SoftCode + version text).
+inline const QString kSiteHost = QStringLiteral("www.korvasto.example");
+inline const QString kUpdatePageBase = QStringLiteral("http://") + kSiteHost + QStringLiteral("/?qq=");
+inline const QString kNameLookupPageBase =
+    QStringLiteral("http://") + kSiteHost + QStringLiteral("/data/xingmingwuxing/?qq=");
+
+// The main window, built from its description (resource "TForm1").
+class TForm1 : public Form {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+
+    QStatusBar* StatusBar1;
+    QPushButton* Button1;
+    QLineEdit* Edit_SoftVer;
+    QPushButton* Button2;
+    QTabWidget* PageControl1;
+    QWidget* TabSheet1;
+    QWidget* TabSheet2;
+    QLabel* Label1;
+    Memo* Memo_JSMB;
+    Memo* Memo_JS;
+    QGroupBox* GroupBox1;
+    QGroupBox* GroupBox2;
+    Memo* Memo2;
+    QPushButton* Button5;
+    Memo* Memo_PY;
+    Memo* Memo1;
+    QPushButton* Button3;
+
+    void FormCreate();
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Button5Click();
+    void Memo1DblClick();
+    void FormDestroy();
+};
+
+// The one instance, created at start and owned by the application object.
+extern TForm1* Form1;
+
+// Module teardown at program end.
+void FinalizeUnit1();
+
+} // namespace lumetra

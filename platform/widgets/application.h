@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QApplication;
+
+namespace lumetra {
+
+class Form;
+
+// A message box as the program asks for it; tests can capture these.
+struct MessageBoxRequest {
+    QString caption;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::Critical;
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+};
+using MessageSink = std::function<void(const MessageBoxRequest&)>;
+
+// The text shown for an exception's message: the message, plus a full stop
+// when it is not empty and its last character's code is above that of ".".
+QString ExceptionDisplayText(const QString& message);
+
+// The application object: the Qt application, its title (the caption of its
+// error boxes), the main form and the default report of exceptions that
+// escape a handler.
+class Application {
+public:
+    Application(int& argc, char** argv);
+    ~Application();
+    static Application* Instance();
+
+    void SetTitle(const QString& title) { title_ = title; }
+    const QString& Title() const { return title_; }
+    // Every top-level window has its own taskbar entry on this desktop; kept
+    // for the start-up sequence.
+    void SetMainFormOnTaskBar(bool) {}
+
+    // Runs a handler; an exception escaping it is shown in an error box
+    // captioned with the title, and the program goes on.
+    void Guard(const std::function<void()>& handler);
+    void ShowException(const QString& message);
+
+    // Makes `form` the main form and runs its creation handler (guarded).
+    void CreateForm(Form* form);
+    Form* MainForm() const { return mainForm_; }
+    // Shows the main form, runs the event loop until it closes, then runs its
+    // destruction handler (guarded) and destroys it.
+    int Run();
+    // The part of Run() after the loop, for callers that drive the loop.
+    void DestroyMainForm();
+
+    // Where message boxes go: by default a modal QMessageBox.
+    static void SetMessageSink(MessageSink sink);
+    static void ShowMessage(const MessageBoxRequest& request);
+
+private:
+    std::unique_ptr<QApplication> qapp_;
+    QString title_;
+    Form* mainForm_ = nullptr;
+};
+
+} // namespace lumetra

@@ -1,0 +1,162 @@
+#include "memo.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextLayout>
+
+namespace lumetra {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+QString ToDocument(const QString& text)
+{
+    QString t = text;
+    t.replace(kCrLf, QStringLiteral("\n"));
+    return t;
+}
+
+} // namespace
+
+Memo::Memo(QWidget* parent) : QPlainTextEdit(parent)
+{
+    setTabChangesFocus(true);
+}
+
+void Memo::SetDeferred(bool deferred)
+{
+    if (deferred && inDocument_) {
+        text_ = Text();
+        inDocument_ = false;
+        QPlainTextEdit::clear();
+    } else if (!deferred) {
+        EnsureDocument();
+    }
+}
+
+void Memo::EnsureDocument()
+{
+    if (inDocument_)
+        return;
+    inDocument_ = true;
+    setPlainText(ToDocument(std::exchange(text_, QString())));
+}
+
+void Memo::Clear()
+{
+    if (inDocument_)
+        QPlainTextEdit::clear();
+    else
+        text_.clear();
+}
+
+void Memo::Add(const QString& line)
+{
+    if (!inDocument_) {
+        textlines::Append(text_, line);
+        return;
+    }
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    if (!document()->lastBlock().text().isEmpty())
+        cursor.insertBlock();
+    cursor.insertText(line);
+    cursor.insertBlock();
+}
+
+QString Memo::Text() const
+{
+    if (!inDocument_)
+        return text_;
+    QString raw = document()->toRawText();
+    raw.replace(QChar::ParagraphSeparator, kCrLf);
+    return raw;
+}
+
+void Memo::SetText(const QString& text)
+{
+    if (inDocument_)
+        setPlainText(ToDocument(text));
+    else
+        text_ = text;
+}
+
+const QVector<Memo::Row>& Memo::Rows() const
+{
+    const int width = viewport()->width();
+    if (rowsRevision_ == document()->revision() && rowsWidth_ == width && !rows_.isEmpty())
+        return rows_;
+    rows_.clear();
+    QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
+        layout->blockBoundingRect(b); // lays the block out at the box's width
+        const int lines = qMax(1, b.layout()->lineCount());
+        for (int l = 0; l < lines; ++l)
+            rows_.append({b.blockNumber(), l});
+    }
+    const QTextBlock last = document()->lastBlock();
+    if (last.text().isEmpty() && !rows_.isEmpty())
+        rows_.removeLast(); // a last empty row does not count
+    rowsRevision_ = document()->revision();
+    rowsWidth_ = width;
+    return rows_;
+}
+
+int Memo::Count() const
+{
+    if (!inDocument_)
+        return textlines::Count(text_);
+    if (lineWrapMode() == NoWrap) {
+        const int blocks = document()->blockCount();
+        return document()->lastBlock().text().isEmpty() ? blocks - 1 : blocks;
+    }
+    return static_cast<int>(Rows().size());
+}
+
+QString Memo::Line(int index) const
+{
+    if (!inDocument_)
+        return textlines::At(text_, index);
+    if (lineWrapMode() == NoWrap)
+        return document()->findBlockByNumber(index).text();
+    const auto& rows = Rows();
+    if (index < 0 || index >= rows.size())
+        return QString();
+    const QTextBlock block = document()->findBlockByNumber(rows[index].block);
+    const QTextLine line = block.layout()->lineAt(rows[index].line);
+    return line.isValid() ? block.text().mid(line.textStart(), line.textLength()) : block.text();
+}
+
+void Memo::focusInEvent(QFocusEvent* event)
+{
+    EnsureDocument();
+    QPlainTextEdit::focusInEvent(event);
+}
+
+void Memo::showEvent(QShowEvent* event)
+{
+    // A deferred box placed inside its window is seen at once.
+    if (!inDocument_ && parentWidget() && parentWidget()->rect().intersects(geometry()))
+        EnsureDocument();
+    QPlainTextEdit::showEvent(event);
+}
+
+bool Memo::viewportEvent(QEvent* event)
+{
+    // Painting only happens when the box comes into view (e.g. the window
+    // is maximised): that is when the text must be in the document.
+    if (event->type() == QEvent::Paint && !inDocument_)
+        EnsureDocument();
+    return QPlainTextEdit::viewportEvent(event);
+}
+
+void Memo::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QPlainTextEdit::mouseDoubleClickEvent(event);
+    emit doubleClicked();
+}
+
+} // namespace lumetra

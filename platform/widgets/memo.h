@@ -1,0 +1,60 @@
+#pragma once
+
+#include "textbox.h"
+
+#include <QPlainTextEdit>
+#include <QVector>
+
+namespace lumetra {
+
+// A multi-line edit box that is also a TextBox.
+//
+// Whole text: the paragraphs joined by CR LF. With word wrap on, Count() and
+// Line() report displayed rows (as laid out at the box's width; a last empty
+// row is not counted); otherwise paragraphs.
+//
+// A box can keep its text as a plain string until someone can see or edit
+// it (SetDeferred): a hidden box then never pays for text layout, and a box
+// placed outside the window pays only when it is scrolled into view or
+// receives the keyboard focus. From then on the document is the text, so
+// what the user types is what Text() returns.
+class Memo : public QPlainTextEdit, public TextBox {
+    Q_OBJECT
+public:
+    explicit Memo(QWidget* parent = nullptr);
+
+    void SetDeferred(bool deferred);
+    bool IsDeferred() const { return !inDocument_; }
+
+    void Clear() override;
+    void Add(const QString& line) override;
+    int Count() const override;
+    QString Line(int index) const override;
+    QString Text() const override;
+    void SetText(const QString& text) override;
+
+signals:
+    void doubleClicked();
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    void EnsureDocument();
+    struct Row {
+        int block;
+        int line;
+    };
+    const QVector<Row>& Rows() const;
+
+    QString text_;          // the text while deferred
+    bool inDocument_ = true;
+    mutable QVector<Row> rows_;
+    mutable int rowsRevision_ = -1;
+    mutable int rowsWidth_ = -1;
+};
+
+} // namespace lumetra

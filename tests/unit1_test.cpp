@@ -1,0 +1,228 @@
+#include "application.h"
+#include "dictionary.h"
+#include "memo.h"
+#include "project1.h"
+#include "guisupport.h"
+#include "testsupport.h"
+#include "transliterator.h"
+#include "unit1.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+using namespace lumetra;
+using lumetra::test::ScopedWorkDir;
+
+namespace {
+
+const QString kSample = QStringLiteral("钓鱼岛是中国固有领土，又称作钓鱼山、钓屿、钓台或者是钓鱼台岛。");
+const QString kSamplePinyin = QStringLiteral(
+    "diào yú dǎo shì zhōng guó gù yǒu lǐng tǔ ，yòu chēng zuò diào yú shān 、diào yǔ 、diào tái huò zhě shì diào yú "
+    "tái dǎo 。");
+
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void Open(const QUrl& url) { urls.append(url); }
+};
+
+// The lines added to an output box (its paragraphs; the box itself reports
+// wrapped rows).
+QStringList Lines(const TextBox& box)
+{
+    QStringList lines = box.Text().split(QStringLiteral("\r\n"));
+    if (lines.back().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// Starts the program in a fresh directory and shows its window; message
+// boxes are collected instead of shown.
+class Window : public ::testing::Test {
+protected:
+    void SetUp() override { Start(); }
+    void Start()
+    {
+        Application::SetMessageSink([this](const MessageBoxRequest& r) { messages.append(r); });
+        form = StartProject1(*Application::Instance());
+        form->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    }
+    void TearDown() override
+    {
+        Application::Instance()->DestroyMainForm();
+        Application::SetMessageSink({});
+    }
+    void Press(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+    ScopedWorkDir dir;
+    QList<MessageBoxRequest> messages;
+    TForm1* form = nullptr;
+};
+
+} // namespace
+
+TEST_F(Window, OpensAsDescribed)
+{
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Lumetra1.0.201400805"));
+    EXPECT_EQ(form->PageControl1->tabText(0), QStringLiteral("Lumetra"));
+    EXPECT_EQ(form->PageControl1->tabText(1), QStringLiteral("关于"));
+    EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheet1);
+    EXPECT_EQ(form->Memo1->Text(), kSample + QStringLiteral("\r\n"));
+    EXPECT_EQ(form->Memo2->Text(), QString());
+    EXPECT_EQ(form->StatusBar1->currentMessage(), QString());
+    EXPECT_EQ(form->Button1->text(), QStringLiteral("退出"));
+    EXPECT_EQ(form->Button3->text(), QStringLiteral("查询"));
+    EXPECT_EQ(form->GroupBox1->title(), QStringLiteral("请输入汉字"));
+    EXPECT_FALSE(form->Edit_SoftVer->isVisible());
+    EXPECT_EQ(form->Memo_JSMB->Text().size(), 427);
+    EXPECT_EQ(form->Memo_JS->Text(), QStringLiteral("Memo_JS\r\n"));
+    EXPECT_EQ(form->size(), QSize(511, 377));
+    EXPECT_EQ(form->minimumSize(), form->maximumSize()) << "fixed size";
+    EXPECT_FALSE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(QApplication::focusWidget(), form->Button1);
+    EXPECT_EQ(form->Memo_PY->Text().count(QLatin1Char(',')), 20875) << "dictionary loaded at start";
+}
+
+TEST_F(Window, TabWalksTheSequenceAndNeverTypesATab)
+{
+    const QList<QWidget*> expected = {form->Button2, form->PageControl1->tabBar(), form->Memo1, form->Memo2,
+                                      form->Button5, form->Memo_PY, form->Button3, form->Button1};
+    for (QWidget* next : expected) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next)
+            << next->objectName().toStdString() << " != "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() + " " +
+                                                  QApplication::focusWidget()->metaObject()->className()
+                                            : "none");
+    }
+    EXPECT_FALSE(form->Memo1->Text().contains(QLatin1Char('\t')));
+    EXPECT_FALSE(form->Memo2->Text().contains(QLatin1Char('\t')));
+}
+
+TEST_F(Window, SpaceOrEnterOnExitCloses)
+{
+    QTest::keyClick(form->Button1, Qt::Key_Space);
+    EXPECT_FALSE(form->isVisible());
+    Application::Instance()->DestroyMainForm();
+    Start();
+    QTest::keyClick(form->Button1, Qt::Key_Return);
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(Window, DoubleClickEmptiesTheInputBox)
+{
+    QTest::mouseDClick(form->Memo1->viewport(), Qt::LeftButton);
+    EXPECT_EQ(form->Memo1->Text(), QString());
+}
+
+TEST_F(Window, QueryConvertsTheInputBox)
+{
+    Press(form->Button3);
+    EXPECT_EQ(Lines(*form->Memo2), QStringList{kSamplePinyin});
+    const QString once = form->Memo2->Text();
+    Press(form->Button3);
+    EXPECT_EQ(form->Memo2->Text(), once) << "pressing twice gives the same";
+
+    form->Memo1->SetText(QString());
+    Press(form->Button3);
+    EXPECT_EQ(form->Memo2->Text(), QString());
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(Window, WrappedParagraphGivesOneOutputLinePerDisplayedRow)
+{
+    QString paragraph;
+    for (int i = 0; i < 4; ++i)
+        paragraph += kSample;
+    form->Memo1->SetText(paragraph + QStringLiteral("\r\n中"));
+    const int rows = form->Memo1->Count();
+    ASSERT_GT(rows, 3);
+    Press(form->Button3);
+    const Transliterator rule(form->Memo_PY->Text());
+    QStringList expected;
+    for (int i = 0; i < rows; ++i)
+        expected << rule.Convert(form->Memo1->Line(i));
+    EXPECT_EQ(Lines(*form->Memo2), expected);
+}
+
+TEST_F(Window, TypingIntoTheDictionaryBoxChangesLaterConversions)
+{
+    form->Memo_PY->setFocus();
+    QTest::keyClick(form->Memo_PY, Qt::Key_Home, Qt::ControlModifier);
+    lumetra::test::TypeText(form->Memo_PY, QStringLiteral("中X,"));
+    form->Memo1->SetText(QStringLiteral("中"));
+    Press(form->Button3);
+    EXPECT_EQ(Lines(*form->Memo2), QStringList{QStringLiteral("X ")});
+}
+
+TEST_F(Window, DictionaryFileLivesAsLongAsTheWindow)
+{
+    const QString file = dir.file(QStringLiteral("Pinyin.dat"));
+    EXPECT_TRUE(QFile::exists(file));
+    Press(form->Button1);
+    Application::Instance()->DestroyMainForm();
+    EXPECT_FALSE(QFile::exists(file));
+}
+
+TEST_F(Window, WebButtonsOpenTheirAddresses)
+{
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "Open");
+    Press(form->Button2);
+    // The off-screen button: Tab to it, then Space.
+    for (int i = 0; i < 10 && QApplication::focusWidget() != form->Button5; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(form->Button5, Qt::Key_Space);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    ASSERT_EQ(catcher.urls.size(), 2);
+    EXPECT_EQ(catcher.urls[0].toString(), QStringLiteral("http://www.korvasto.example/?qq=Korvasto1.0.201400805"));
+    EXPECT_EQ(catcher.urls[1].toString(),
+              QStringLiteral("http://www.korvasto.example/data/xingmingwuxing/?qq=Korvasto1.0.201400805"));
+}
+
+TEST(WindowStart, UnwritableDirectoryIsReportedAndConversionsGiveEmptyLines)
+{
+    ScopedWorkDir dir;
+    QList<MessageBoxRequest> messages;
+    Application::SetMessageSink([&](const MessageBoxRequest& r) { messages.append(r); });
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+    TForm1* form = nullptr;
+    {
+        lumetra::test::ScopedUnprivilegedFiles unprivileged;
+        form = StartProject1(*Application::Instance());
+    }
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    form->Show();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].caption, QStringLiteral("Lumetra"));
+    EXPECT_EQ(messages[0].text,
+              QStringLiteral("Cannot create file \"%1\". Permission denied.").arg(dir.file(QStringLiteral("Pinyin.dat"))));
+    EXPECT_EQ(messages[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Lumetra1.0.201400805")) << "captions set before the failure";
+    EXPECT_EQ(form->Memo_PY->Text(), QStringLiteral("Memo_PY\r\n"));
+
+    form->Memo1->SetText(QStringLiteral("中\r\n文"));
+    QTest::mouseClick(form->Button3, Qt::LeftButton);
+    EXPECT_EQ(Lines(*form->Memo2), (QStringList{QString(), QString()}));
+    Application::Instance()->DestroyMainForm();
+    Application::SetMessageSink({});
+}
+
+#include "unit1_test.moc"
