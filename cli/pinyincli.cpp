@@ -21,6 +21,10 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <memory>
 #include <optional>
 #include <unistd.h>
@@ -30,6 +34,8 @@ namespace lumetra::cli {
 namespace {
 
 constexpr std::size_t kChunk = 1 << 20;
+// Pieces at least this large are converted on two threads.
+constexpr std::size_t kParallelMin = 256 << 10;
 
 enum Status { kOk = 0, kBadData = 1, kUsageError = 2, kIoError = 3 };
 
@@ -98,6 +104,25 @@ private:
     std::string name_;
 };
 
+// Line feeds in [s, s + n), eight bytes at a time.
+std::uint64_t CountLineFeeds(const char* s, std::size_t n)
+{
+    constexpr std::uint64_t kLf = 0x0A0A0A0A0A0A0A0Aull, kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    std::uint64_t count = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s + i, 8);
+        const std::uint64_t x = w ^ kLf; // a line feed becomes a zero byte
+        const std::uint64_t zeros = ~(((x & kLow7) + kLow7) | x | kLow7);
+        count += ((zeros >> 7) * 0x0101010101010101ull) >> 56; // bytes flagged
+
+    }
+    for (; i < n; ++i)
+        count += s[i] == '\n';
+    return count;
+}
+
 // Line and column of a place in the input, counted as the input goes by.
 struct Position {
     std::uint64_t line = 1;   // 1-based
@@ -120,17 +145,26 @@ struct Position {
             if (*p < 0xDC00 || *p >= 0xE000) // a low surrogate completes a character already counted
                 ++column;
     }
-    // Advances over valid UTF-8.
-    void Advance(const char* s, std::size_t n)
+    // What a stretch of valid UTF-8 adds: line feeds, and the characters
+    // after the last one (or all, if there is none).
+    struct Delta {
+        std::uint64_t lineFeeds = 0;
+        std::uint64_t tailCharacters = 0;
+    };
+    static Delta Measure(const char* s, std::size_t n)
     {
-        line += static_cast<std::uint64_t>(std::count(s, s + n, '\n'));
+        Delta d;
+        d.lineFeeds = CountLineFeeds(s, n);
         const void* lf = ::memrchr(s, '\n', n);
-        const char* from = lf ? static_cast<const char*>(lf) + 1 : s;
-        if (lf)
-            column = 1;
-        for (const char* p = from; p < s + n; ++p)
+        for (const char* p = lf ? static_cast<const char*>(lf) + 1 : s; p < s + n; ++p)
             if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80)
-                ++column;
+                ++d.tailCharacters;
+        return d;
+    }
+    void Apply(const Delta& d)
+    {
+        line += d.lineFeeds;
+        column = (d.lineFeeds ? 1 : column) + d.tailCharacters;
     }
 };
 
@@ -143,6 +177,70 @@ const char* EncodingName(InputEncoding e)
     default: return "UTF-8";
     }
 }
+
+// One helper thread that runs one job at a time, so that bulk conversion
+// does not start a thread per piece.
+class Worker {
+public:
+    Worker() : thread_([this] { Loop(); }) {}
+    ~Worker()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            quit_ = true;
+        }
+        cv_.notify_all();
+        thread_.join();
+    }
+    void Start(std::function<void()> job)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            job_ = std::move(job);
+            busy_ = true;
+        }
+        cv_.notify_all();
+    }
+    void Wait()
+    {
+        std::unique_lock lock(mutex_);
+        cv_.wait(lock, [this] { return !busy_; });
+    }
+
+private:
+    void Loop()
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            cv_.wait(lock, [this] { return quit_ || busy_; });
+            if (quit_)
+                return;
+            lock.unlock();
+            job_();
+            lock.lock();
+            busy_ = false;
+            cv_.notify_all();
+        }
+    }
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::function<void()> job_;
+    bool busy_ = false, quit_ = false;
+    std::thread thread_;
+};
+
+// An output buffer that is not cleared: only the pages written are touched.
+struct Buffer {
+    void reset(std::size_t n)
+    {
+        data_.reset(new char[n]);
+        size_ = n;
+    }
+    char* data() { return data_.get(); }
+    std::size_t size() const { return size_; }
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0;
+};
 
 class Converter {
 public:
@@ -161,19 +259,14 @@ public:
     void ConvertFile(int fd, const std::string& name, Output& out)
     {
         name_ = name;
+        fd_ = fd;
         std::unique_ptr<char[]> buffer(new char[kChunk]);
         std::size_t have = 0;
         bool eof = false, first = true;
         position_ = Position{};
         pendingLine_.clear();
         while (!eof) {
-            const ssize_t n = ::read(fd, buffer.get() + have, kChunk - have);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                throw Failure{kIoError, name + ": " + SystemError(errno)};
-            eof = n == 0;
-            have += static_cast<std::size_t>(n);
+            eof = !ReadSome(buffer.get(), have);
             if (first) {
                 if (have < 3 && !eof)
                     continue;
@@ -182,6 +275,10 @@ public:
                 std::memmove(buffer.get(), buffer.get() + mark, have - mark);
                 have -= mark;
                 position_.byte = mark;
+            }
+            if (options_.engine == Engine::Native && encoding_ == InputEncoding::Utf8) {
+                ConvertUtf8Stream(out, buffer.get(), have, eof);
+                return;
             }
             // Convert whole lines when there are some; a line longer than the
             // buffer goes in pieces.
@@ -224,21 +321,6 @@ private:
     std::size_t ConvertPiece(const char* data, std::size_t n, bool eof, Output& out)
     {
         const bool replace = options_.invalid == InvalidInput::Replace;
-        if (options_.engine == Engine::Native && encoding_ == InputEncoding::Utf8) {
-            const std::size_t complete = eof ? n : CompleteUtf8Prefix(data, n);
-            if (outBuffer_.size() < utf8_->OutputBound(complete))
-                outBuffer_.reset(utf8_->OutputBound(complete));
-            const auto r = utf8_->Convert(data, complete, outBuffer_.data(), replace);
-            out.Write(outBuffer_.data(), static_cast<std::size_t>(r.out - outBuffer_.data()));
-            const std::size_t used = static_cast<std::size_t>(r.stop - data);
-            if (r.invalid) {
-                position_.Advance(data, used);
-                BadInput(used);
-            }
-            position_.Advance(data, used);
-            position_.byte += used;
-            return used;
-        }
         units_.clear();
         const DecodeStatus status = Decode(encoding_, data, n, eof, replace, units_);
         if (status.invalid) {
@@ -250,6 +332,105 @@ private:
         position_.Advance(units_.data(), units_.size());
         position_.byte += status.consumed;
         return status.consumed;
+    }
+
+    // One stretch of UTF-8 for the native rule; safe to run on any thread.
+    struct Part {
+        Part() = default;
+        Part(const char* d, std::size_t n, Buffer* b) : data(d), size(n), buffer(b) {}
+        const char* data = nullptr;
+        std::size_t size = 0;
+        Buffer* buffer = nullptr;
+        Utf8Transliterator::Result result{};
+        Position::Delta delta;
+
+        void Run(const Utf8Transliterator& rule, bool replace)
+        {
+            // Sized once for a whole chunk: reallocating would map and fault
+            // fresh pages again and again.
+            if (buffer->size() < rule.OutputBound(size))
+                buffer->reset(rule.OutputBound(std::max(size, kChunk)));
+            result = rule.Convert(data, size, buffer->data(), replace);
+            delta = Position::Measure(data, static_cast<std::size_t>(result.stop - data));
+        }
+    };
+
+    // Reads once (what a pipe has, or up to the buffer's end) after the
+    // `have` bytes already there; false at the end of the input.
+    bool ReadSome(char* buffer, std::size_t& have)
+    {
+        for (;;) {
+            const ssize_t n = ::read(fd_, buffer + have, kChunk - have);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                throw Failure{kIoError, name_ + ": " + SystemError(errno)};
+            have += static_cast<std::size_t>(n);
+            return n > 0;
+        }
+    }
+
+    // The native rule on UTF-8, the bulk case. Each piece of whole lines is
+    // cut in two at a line feed; the first part is converted on a second
+    // thread while this one reads ahead and converts the second part (the
+    // cut gives the first part a little more for that). The output is written
+    // in order, so it is the same as one thread's.
+    void ConvertUtf8Stream(Output& out, char* first, std::size_t have, bool eof)
+    {
+        const bool replace = options_.invalid == InvalidInput::Replace;
+        if (!spareInput_)
+            spareInput_.reset(new char[kChunk]);
+        char* cur = first;
+        char* spare = spareInput_.get();
+        for (;;) {
+            while (!eof && have < kChunk && EndOfLastLine(InputEncoding::Utf8, cur, have) == 0)
+                eof = !ReadSome(cur, have);
+            std::size_t cut = eof ? have : EndOfLastLine(InputEncoding::Utf8, cur, have);
+            if (cut == 0)
+                cut = CompleteUtf8Prefix(cur, have); // a line longer than the buffer
+            std::size_t split = cut;
+            if (cut >= kParallelMin) {
+                const std::size_t at = cut / 100 * 57;
+                if (const void* lf = std::memchr(cur + at, '\n', cut - at))
+                    split = static_cast<std::size_t>(static_cast<const char*>(lf) - cur) + 1;
+            }
+            Part parts[2];
+            parts[0] = Part{cur, split, &outBuffer_[0]};
+            parts[1] = Part{cur + split, cut - split, &outBuffer_[1]};
+            std::size_t nextHave = have - cut;
+            bool nextEof = eof;
+            if (parts[1].size > 0) {
+                if (!worker_)
+                    worker_ = std::make_unique<Worker>();
+                worker_->Start([&] { parts[0].Run(*utf8_, replace); });
+                struct Join {
+                    Worker& w;
+                    ~Join() { w.Wait(); }
+                } join{*worker_};
+                std::memcpy(spare, cur + cut, nextHave);
+                if (!eof)
+                    nextEof = !ReadSome(spare, nextHave);
+                parts[1].Run(*utf8_, replace);
+            } else {
+                parts[0].Run(*utf8_, replace);
+                std::memcpy(spare, cur + cut, nextHave);
+            }
+            for (const Part& part : parts) {
+                if (&part != &parts[0] && part.size == 0)
+                    break; // not run
+                out.Write(part.buffer->data(), static_cast<std::size_t>(part.result.out - part.buffer->data()));
+                const auto used = static_cast<std::size_t>(part.result.stop - part.data);
+                position_.Apply(part.delta);
+                if (part.result.invalid)
+                    BadInput(used);
+                position_.byte += used;
+            }
+            if (eof && nextHave == 0)
+                return;
+            std::swap(cur, spare);
+            have = nextHave;
+            eof = nextEof;
+        }
     }
 
     void ConvertUnits(Output& out, bool eof)
@@ -285,18 +466,6 @@ private:
         pendingLine_.clear();
     }
 
-    struct Buffer {
-        void reset(std::size_t n)
-        {
-            data_.reset(new char[n]);
-            size_ = n;
-        }
-        char* data() { return data_.get(); }
-        std::size_t size() const { return size_; }
-        std::unique_ptr<char[]> data_;
-        std::size_t size_ = 0;
-    };
-
     const Options& options_;
     std::unique_ptr<Transliterator> rule_;
     std::unique_ptr<Utf8Transliterator> utf8_;
@@ -304,7 +473,10 @@ private:
     InputEncoding encoding_ = InputEncoding::Utf8;
     std::string name_;
     Position position_;
-    Buffer outBuffer_;
+    Buffer outBuffer_[2];
+    std::unique_ptr<char[]> spareInput_;
+    std::unique_ptr<Worker> worker_;
+    int fd_ = -1;
     std::u16string units_, pendingLine_;
     std::string bytes_;
 };

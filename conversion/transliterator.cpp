@@ -65,6 +65,21 @@ Transliterator::Transliterator(QStringView dictionary)
         dictionary_.clear();
 }
 
+std::u16string_view Transliterator::Output(char16_t c) const
+{
+    const std::uint32_t e = table_[c];
+    if ((e & 0xFF) == 0) {
+        // A long reading and its space are not stored together; give it
+        // with the space from a per-call buffer.
+        thread_local std::u16string withSpace;
+        const auto [from, to] = longReadings_.at(c);
+        withSpace.assign(dictionary_.data() + from, to - from);
+        withSpace.push_back(kSpace);
+        return withSpace;
+    }
+    return std::u16string_view(packed_.data() + (e >> 8), e & 0xFF);
+}
+
 char16_t* Transliterator::AppendLong(char16_t c, char16_t* out) const
 {
     const auto [from, to] = longReadings_.at(c);

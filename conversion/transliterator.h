@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -28,6 +30,9 @@ public:
     // [in, in + n) to `out` and returns the end of what was written. `out`
     // must have room for n * MaxExpansion() + kSlack units.
     char16_t* Convert(const char16_t* in, std::size_t n, char16_t* out) const;
+    // The output for one code unit (for a reading over 32 units, a view that
+    // stays valid until the next such call on the same thread).
+    std::u16string_view Output(char16_t c) const;
     // Most output units one input unit can produce.
     std::size_t MaxExpansion() const { return maxExpansion_; }
     static constexpr std::size_t kSlack = 8;

@@ -13,29 +13,30 @@ constexpr char16_t kReplacement = 0xFFFD;
 
 Utf8Transliterator::Utf8Transliterator(const Transliterator& rule) : table_(65536), surrogateOutput_(2048)
 {
-    std::vector<char16_t> buffer(rule.MaxExpansion() + Transliterator::kSlack);
-    std::size_t maxLen = 1;
+    std::size_t maxLen = 1, bound = 16;
+    for (std::uint32_t c = 0; c < 65536; ++c)
+        bound += 3 * rule.Output(static_cast<char16_t>(c)).size();
+    packed_.resize(bound);
+    char* d = packed_.data();
     for (std::uint32_t c = 0; c < 65536; ++c) {
-        const char16_t unit = static_cast<char16_t>(c);
-        const char16_t* end = rule.Convert(&unit, 1, buffer.data());
-        const std::size_t produced = static_cast<std::size_t>(end - buffer.data());
-        const bool isSurrogate = c >= 0xD800 && c < 0xE000;
-        if (isSurrogate) {
-            surrogateOutput_[c - 0xD800].assign(buffer.data(), produced);
-            surrogatesCopied_ = surrogatesCopied_ && end - buffer.data() == 1 && buffer[0] == unit;
+        const std::u16string_view output = rule.Output(static_cast<char16_t>(c));
+        if (c >= 0xD800 && c < 0xE000) {
+            surrogateOutput_[c - 0xD800] = output;
+            surrogatesCopied_ = surrogatesCopied_ && output.size() == 1 && output[0] == c;
             continue;
         }
-        const auto offset = static_cast<std::uint32_t>(packed_.size());
-        AppendUtf8(packed_, buffer.data(), produced);
-        const std::size_t len = packed_.size() - offset;
+        const auto offset = static_cast<std::uint32_t>(d - packed_.data());
+        char* end = EncodeUtf8(output.data(), output.size(), d);
+        const auto len = static_cast<std::size_t>(end - d);
         maxLen = std::max(maxLen, len);
         if (len <= 255) {
             table_[c] = offset << 8 | static_cast<std::uint32_t>(len);
+            d = end;
         } else { // only hand-made dictionaries have readings this long
-            longOutput_.emplace(static_cast<char16_t>(c), packed_.substr(offset));
-            packed_.resize(offset);
+            longOutput_.emplace(static_cast<char16_t>(c), std::string(d, len));
         }
     }
+    packed_.resize(static_cast<std::size_t>(d - packed_.data()));
     packed_.resize(packed_.size() + 16, 0);
     copy16_ = maxLen <= 16;
     // No input byte yields more than one table entry's worth (an invalid byte
@@ -85,21 +86,38 @@ Utf8Transliterator::Result Utf8Transliterator::Convert(const char* in, std::size
 {
     const auto* p = reinterpret_cast<const unsigned char*>(in);
     const auto* end = p + n;
+    const std::uint32_t* table = table_.data();
+    const char* packed = packed_.data();
     while (p < end) {
-        // ASCII runs are copied eight bytes at a time.
-        while (end - p >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, 8);
-            if (word & 0x8080808080808080ull)
-                break;
-            std::memcpy(out, &word, 8);
-            p += 8;
-            out += 8;
-        }
-        if (p >= end)
-            break;
         const unsigned char b = *p;
+        // The common cases inline: a three-byte character (all of CJK) ...
+        if ((b & 0xF0) == 0xE0 && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+            const std::uint32_t cp = (b & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
+            if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) {
+                const std::uint32_t e = table[cp];
+                const std::uint32_t len = e & 0xFF;
+                if (copy16_ && len != 0) [[likely]] {
+                    std::memcpy(out, packed + (e >> 8), 16);
+                    out += len;
+                } else {
+                    out = Emit(cp, out);
+                }
+                p += 3;
+                continue;
+            }
+        }
+        // ... and ASCII, copied eight bytes at a time where it runs on.
         if (b < 0x80) {
+            if (end - p >= 8) {
+                std::uint64_t word;
+                std::memcpy(&word, p, 8);
+                if (!(word & 0x8080808080808080ull)) {
+                    std::memcpy(out, &word, 8);
+                    p += 8;
+                    out += 8;
+                    continue;
+                }
+            }
             *out++ = static_cast<char>(b);
             ++p;
             continue;

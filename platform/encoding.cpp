@@ -145,31 +145,41 @@ std::size_t EndOfLastLine(InputEncoding encoding, const char* data, std::size_t 
     return lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) + 1 : 0;
 }
 
-void AppendUtf8(std::string& out, const char16_t* s, std::size_t size)
+char* EncodeUtf8(const char16_t* s, std::size_t size, char* d)
 {
     const char16_t* end = s + size;
     while (s < end) {
         std::uint32_t c = *s++;
+        if (c < 0x80) {
+            *d++ = static_cast<char>(c);
+            continue;
+        }
         if (c >= 0xD800 && c < 0xDC00 && s < end && *s >= 0xDC00 && *s < 0xE000)
             c = 0x10000 + ((c - 0xD800) << 10) + (*s++ - 0xDC00);
         else if (c >= 0xD800 && c < 0xE000)
             c = kReplacement;
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | c >> 6));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        if (c < 0x800) {
+            *d++ = static_cast<char>(0xC0 | c >> 6);
+            *d++ = static_cast<char>(0x80 | (c & 0x3F));
         } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | c >> 12));
-            out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+            *d++ = static_cast<char>(0xE0 | c >> 12);
+            *d++ = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            *d++ = static_cast<char>(0x80 | (c & 0x3F));
         } else {
-            out.push_back(static_cast<char>(0xF0 | c >> 18));
-            out.push_back(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+            *d++ = static_cast<char>(0xF0 | c >> 18);
+            *d++ = static_cast<char>(0x80 | (c >> 12 & 0x3F));
+            *d++ = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            *d++ = static_cast<char>(0x80 | (c & 0x3F));
         }
     }
+    return d;
+}
+
+void AppendUtf8(std::string& out, const char16_t* s, std::size_t size)
+{
+    const std::size_t base = out.size();
+    out.resize(base + 3 * size);
+    out.resize(static_cast<std::size_t>(EncodeUtf8(s, size, out.data() + base) - out.data()));
 }
 
 } // namespace lumetra

@@ -61,5 +61,7 @@ std::size_t EndOfLastLine(InputEncoding encoding, const char* data, std::size_t 
 
 // Appends the UTF-8 form of UTF-16 text (an unpaired surrogate as U+FFFD).
 void AppendUtf8(std::string& out, const char16_t* text, std::size_t size);
+// The same into a buffer with room for 3 * size bytes; returns the end.
+char* EncodeUtf8(const char16_t* text, std::size_t size, char* out);
 
 } // namespace lumetra

@@ -186,6 +186,19 @@ TEST(PinyinCli, UsageAndInputOutputErrors)
         EXPECT_EQ(r.err.isEmpty(), c.status == 0) << c.args[0] << ": " << r.err.toStdString();
     }
 
+    {
+        ScopedWorkDir dir;
+        WriteFile(dir.file(QStringLiteral("in")), kSample);
+        const int in = ::open("in", O_RDONLY);
+        const int full = ::open("/dev/full", O_WRONLY);
+        const int err = ::open("err", O_WRONLY | O_CREAT, 0600);
+        EXPECT_EQ(cli::RunPinyin({}, {in, full, err}), 3) << "disk full";
+        ::close(in);
+        ::close(full);
+        ::close(err);
+        EXPECT_EQ(ReadFile(dir.file(QStringLiteral("err"))), "lumetra-pinyin: write error: No space left on device\n");
+    }
+
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
     ::close(fds[0]); // nobody reads
@@ -195,6 +208,25 @@ TEST(PinyinCli, UsageAndInputOutputErrors)
     EXPECT_EQ(cli::RunPinyin({}, {in, fds[1], 2}), 3) << "a closed pipe is an output error, not a crash";
     ::close(in);
     ::close(fds[1]);
+}
+
+TEST(PinyinCli, LocatesInvalidInputDeepInALargeFile)
+{
+    // Several read buffers' worth, converted on two threads: the error is
+    // still the first bad byte, and what precedes it is written.
+    QByteArray in;
+    int lines = 0;
+    while (in.size() < 3'000'000) {
+        in += kSample + (lines % 3 ? "\n" : "\r\n");
+        ++lines;
+    }
+    const qsizetype offset = in.size() + 6;
+    in += "abc中\xF5tail\n" + kSample + "\n";
+    const RunResult r = RunCli({}, in);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.toStdString(), "lumetra-pinyin: (standard input):" + std::to_string(lines + 1) + ":5: invalid UTF-8 at byte offset " +
+                                       std::to_string(offset) + "\n");
+    EXPECT_EQ(r.out, Native(in.left(offset)));
 }
 
 TEST(PinyinCli, KeepsEveryLineOfRandomInputs)
