@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-
 namespace lumetra {
 
 DetectedEncoding DetectByteOrderMark(QByteArrayView b, InputEncoding fallback)
