@@ -11,6 +11,8 @@ PACKAGES=(
   unicode-data
   fonts-wqy-microhei
 )
+# Only for running the window: the web buttons hand addresses to xdg-open.
+RUN_PACKAGES=(xdg-utils)
 
 ensure_packages() {
   local missing=() pkg
