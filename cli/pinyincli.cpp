@@ -4,9 +4,10 @@
 #include "dictionary.h"
 #include "encoding.h"
 #include "exception.h"
-#include "filesystem.h"
 #include "formdescription.h"
 #include "options.h"
+#include "output.h"
+#include "worker.h"
 #include "script.h"
 #include "textbox.h"
 #include "textfile.h"
@@ -20,13 +21,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
-#include <condition_variable>
-#include <functional>
-#include <mutex>
-#include <thread>
 #include <memory>
 #include <optional>
+
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace lumetra::cli {
@@ -36,73 +34,6 @@ namespace {
 constexpr std::size_t kChunk = 1 << 20;
 // Pieces at least this large are converted on two threads.
 constexpr std::size_t kParallelMin = 256 << 10;
-
-enum Status { kOk = 0, kBadData = 1, kUsageError = 2, kIoError = 3 };
-
-// Ends the run with a status; an empty message prints nothing.
-struct Failure {
-    Status status;
-    std::string message;
-};
-
-std::string SystemError(int err) { return std::strerror(err); }
-
-class Output {
-public:
-    Output(const Streams& io, const std::optional<std::string>& path) : fd_(io.out)
-    {
-        if (!path)
-            return;
-        try {
-            file_ = std::make_unique<AtomicFile>(QString::fromLocal8Bit(path->c_str()));
-        } catch (const Exception& e) {
-            throw Failure{kIoError, e.what()};
-        }
-        name_ = *path;
-    }
-
-    void Write(const char* p, std::size_t n)
-    {
-        if (file_) {
-            try {
-                file_->Write(p, n);
-            } catch (const Exception&) {
-                throw Failure{kIoError, name_ + ": " + SystemError(file_->LastError())};
-            }
-            return;
-        }
-        while (n > 0) {
-            const ssize_t w = ::write(fd_, p, n);
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0) {
-                // A reader that went away (| head) is not worth a message.
-                if (w < 0 && errno == EPIPE)
-                    throw Failure{kIoError, {}};
-                throw Failure{kIoError, "write error: " + SystemError(w < 0 ? errno : ENOSPC)};
-            }
-            p += w;
-            n -= static_cast<std::size_t>(w);
-        }
-    }
-    void Write(const std::string& s) { Write(s.data(), s.size()); }
-
-    void Commit()
-    {
-        if (!file_)
-            return;
-        try {
-            file_->Commit();
-        } catch (const Exception& e) {
-            throw Failure{kIoError, e.what()};
-        }
-    }
-
-private:
-    int fd_;
-    std::unique_ptr<AtomicFile> file_;
-    std::string name_;
-};
 
 // Line feeds in [s, s + n), eight bytes at a time.
 std::uint64_t CountLineFeeds(const char* s, std::size_t n)
@@ -177,57 +108,6 @@ const char* EncodingName(InputEncoding e)
     default: return "UTF-8";
     }
 }
-
-// One helper thread that runs one job at a time, so that bulk conversion
-// does not start a thread per piece.
-class Worker {
-public:
-    Worker() : thread_([this] { Loop(); }) {}
-    ~Worker()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            quit_ = true;
-        }
-        cv_.notify_all();
-        thread_.join();
-    }
-    void Start(std::function<void()> job)
-    {
-        {
-            std::lock_guard lock(mutex_);
-            job_ = std::move(job);
-            busy_ = true;
-        }
-        cv_.notify_all();
-    }
-    void Wait()
-    {
-        std::unique_lock lock(mutex_);
-        cv_.wait(lock, [this] { return !busy_; });
-    }
-
-private:
-    void Loop()
-    {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            cv_.wait(lock, [this] { return quit_ || busy_; });
-            if (quit_)
-                return;
-            lock.unlock();
-            job_();
-            lock.lock();
-            busy_ = false;
-            cv_.notify_all();
-        }
-    }
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    std::function<void()> job_;
-    bool busy_ = false, quit_ = false;
-    std::thread thread_;
-};
 
 // An output buffer that is not cleared: only the pages written are touched.
 struct Buffer {
@@ -538,7 +418,7 @@ int RunPinyin(const std::vector<std::string>& args, const Streams& io)
         inputs.push_back("-");
     try {
         Converter converter(*options);
-        Output out(io, options->output);
+        Output out(io.out, options->output);
         for (const std::string& input : inputs) {
             if (input == "-") {
                 converter.ConvertFile(io.in, "(standard input)", out);
