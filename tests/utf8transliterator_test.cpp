@@ -1,0 +1,78 @@
+#include "dictionary.h"
+#include "encoding.h"
+#include "transliterator.h"
+#include "utf8transliterator.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace lumetra;
+
+namespace {
+
+const Transliterator& Rule()
+{
+    static const Transliterator rule(EmbeddedDictionaryText());
+    return rule;
+}
+
+// The reference: decode to UTF-16, apply the rule, encode.
+std::string ByUtf16(const std::string& in, bool replace, std::size_t* badOffset)
+{
+    std::u16string units;
+    const DecodeStatus status = Decode(InputEncoding::Utf8, in.data(), in.size(), true, replace, units);
+    if (badOffset)
+        *badOffset = status.invalid ? status.badOffset : std::string::npos;
+    std::u16string converted(units.size() * Rule().MaxExpansion() + Transliterator::kSlack, u'\0');
+    const char16_t* end = Rule().Convert(units.data(), units.size(), converted.data());
+    std::string out;
+    AppendUtf8(out, converted.data(), static_cast<std::size_t>(end - converted.data()));
+    return out;
+}
+
+std::pair<std::string, std::size_t> Direct(const Utf8Transliterator& utf8, const std::string& in, bool replace)
+{
+    std::string out(utf8.OutputBound(in.size()), '\0');
+    const auto r = utf8.Convert(in.data(), in.size(), out.data(), replace);
+    out.resize(static_cast<std::size_t>(r.out - out.data()));
+    return {out, r.invalid ? static_cast<std::size_t>(r.stop - in.data()) : std::string::npos};
+}
+
+} // namespace
+
+TEST(Utf8Transliterator, AgreesWithTheUtf16RuleOnRandomBytes)
+{
+    const Utf8Transliterator utf8(Rule());
+    // Bytes drawn from well-formed characters and from the edges of UTF-8:
+    // lone continuation bytes, overlong and surrogate leads, bytes past F4.
+    const std::string pieces[] = {"a", "\n", "\r", "中", "文", "ā", "à", "ǚ", "ü", "È", "É", "，", "𠀀", "兙",
+                                  "\x80", "\xBF", "\xC0", "\xC1", "\xC2", "\xE0", "\xE0\x80", "\xED\xA0",
+                                  "\xED\x9F\xBF", "\xEF\xBF\xBF", "\xF0\x8F", "\xF4\x90", "\xF4\x8F\xBF\xBF",
+                                  "\xF5", "\xFF", "\xE4\xB8"};
+    std::mt19937 random(1215);
+    for (int round = 0; round < 3000; ++round) {
+        std::string in;
+        for (int n = static_cast<int>(random() % 16); n > 0; --n)
+            in += pieces[random() % std::size(pieces)];
+        for (const bool replace : {true, false}) {
+            std::size_t expectedBad = 0;
+            std::string expected = ByUtf16(in, replace, &expectedBad);
+            const auto [out, bad] = Direct(utf8, in, replace);
+            ASSERT_EQ(bad, expectedBad) << "replace=" << replace;
+            if (!replace && bad != std::string::npos)
+                expected = ByUtf16(in.substr(0, bad), true, nullptr); // what precedes the bad byte
+            ASSERT_EQ(out, expected) << "replace=" << replace;
+        }
+    }
+}
+
+TEST(Utf8Transliterator, CompletePrefixKeepsACutCharacterForLater)
+{
+    const struct {
+        std::string in;
+        std::size_t complete;
+    } cases[] = {{"ab", 2}, {"a\xE4", 1}, {"a\xE4\xB8", 1}, {"a\xE4\xB8\xAD", 4}, {"\xF0\x9F\x98", 0}, {"\x80\x80", 2}, {"", 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CompleteUtf8Prefix(c.in.data(), c.in.size()), c.complete) << c.in.size();
+}
