@@ -86,51 +86,55 @@ Utf8Transliterator::Result Utf8Transliterator::Convert(const char* in, std::size
 {
     const auto* p = reinterpret_cast<const unsigned char*>(in);
     const auto* end = p + n;
-    const std::uint32_t* table = table_.data();
-    const char* packed = packed_.data();
-    while (p < end) {
-        const unsigned char b = *p;
-        // The common cases inline: a three-byte character (all of CJK) ...
-        if ((b & 0xF0) == 0xE0 && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
-            const std::uint32_t cp = (b & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
-            if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) {
-                const std::uint32_t e = table[cp];
-                const std::uint32_t len = e & 0xFF;
-                if (copy16_ && len != 0) [[likely]] {
+    if (copy16_) {
+        // Every output fits one 16-byte copy: the common cases run inline on
+        // locals (stores through `out` could alias members).
+        const std::uint32_t* table = table_.data();
+        const char* packed = packed_.data();
+        while (end - p >= 8) {
+            std::uint32_t w;
+            std::memcpy(&w, p, 4);
+            if ((w & 0x00C0C0F0u) == 0x008080E0u) { // a three-byte character, as all of CJK
+                const std::uint32_t cp = (w & 0x0Fu) << 12 | (w & 0x3F00u) >> 2 | (w >> 16 & 0x3Fu);
+                if (cp >= 0x800 && cp - 0xD800 >= 0x800) {
+                    const std::uint32_t e = table[cp];
                     std::memcpy(out, packed + (e >> 8), 16);
-                    out += len;
-                } else {
-                    out = Emit(cp, out);
+                    out += e & 0xFF;
+                    p += 3;
+                    continue;
                 }
-                p += 3;
-                continue;
-            }
-        }
-        // ... and ASCII, copied eight bytes at a time where it runs on.
-        if (b < 0x80) {
-            if (end - p >= 8) {
+            } else if (!(w & 0x80u)) { // ASCII, eight bytes at a time where it runs on
                 std::uint64_t word;
                 std::memcpy(&word, p, 8);
                 if (!(word & 0x8080808080808080ull)) {
                     std::memcpy(out, &word, 8);
                     p += 8;
                     out += 8;
-                    continue;
+                } else {
+                    *out++ = static_cast<char>(*p++);
                 }
+                continue;
             }
-            *out++ = static_cast<char>(b);
-            ++p;
+            const Utf8Sequence seq = ScanUtf8(p, static_cast<std::size_t>(end - p));
+            if (!seq.valid && !replaceInvalid)
+                return {reinterpret_cast<const char*>(p), out, true};
+            out = !seq.valid           ? Emit(kReplacement, out)
+                  : seq.length == 4    ? EmitSupplementary(seq.codePoint, reinterpret_cast<const char*>(p), out)
+                                       : Emit(seq.codePoint, out);
+            p += seq.length;
+        }
+    }
+    while (p < end) {
+        if (*p < 0x80) {
+            *out++ = static_cast<char>(*p++);
             continue;
         }
         const Utf8Sequence seq = ScanUtf8(p, static_cast<std::size_t>(end - p));
-        if (seq.valid) {
-            out = seq.length == 4 ? EmitSupplementary(seq.codePoint, reinterpret_cast<const char*>(p), out)
-                                  : Emit(seq.codePoint, out);
-        } else if (!replaceInvalid) {
+        if (!seq.valid && !replaceInvalid)
             return {reinterpret_cast<const char*>(p), out, true};
-        } else {
-            out = Emit(kReplacement, out);
-        }
+        out = !seq.valid           ? Emit(kReplacement, out)
+              : seq.length == 4    ? EmitSupplementary(seq.codePoint, reinterpret_cast<const char*>(p), out)
+                                   : Emit(seq.codePoint, out);
         p += seq.length;
     }
     return {reinterpret_cast<const char*>(p), out, false};
