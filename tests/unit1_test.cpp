@@ -114,6 +114,8 @@ TEST_F(Window, TabWalksTheSequenceAndNeverTypesATab)
     }
     EXPECT_FALSE(form->Memo1->Text().contains(QLatin1Char('\t')));
     EXPECT_FALSE(form->Memo2->Text().contains(QLatin1Char('\t')));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), form->Button3) << "Shift+Tab walks back";
 }
 
 TEST_F(Window, SpaceOrEnterOnExitCloses)
