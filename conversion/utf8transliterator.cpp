@@ -115,29 +115,30 @@ Utf8Transliterator::Result Utf8Transliterator::Convert(const char* in, std::size
                 }
                 continue;
             }
-            const Utf8Sequence seq = ScanUtf8(p, static_cast<std::size_t>(end - p));
-            if (!seq.valid && !replaceInvalid)
+            if (!Step(p, end, out, replaceInvalid))
                 return {reinterpret_cast<const char*>(p), out, true};
-            out = !seq.valid           ? Emit(kReplacement, out)
-                  : seq.length == 4    ? EmitSupplementary(seq.codePoint, reinterpret_cast<const char*>(p), out)
-                                       : Emit(seq.codePoint, out);
-            p += seq.length;
         }
     }
     while (p < end) {
-        if (*p < 0x80) {
+        if (*p < 0x80)
             *out++ = static_cast<char>(*p++);
-            continue;
-        }
-        const Utf8Sequence seq = ScanUtf8(p, static_cast<std::size_t>(end - p));
-        if (!seq.valid && !replaceInvalid)
+        else if (!Step(p, end, out, replaceInvalid))
             return {reinterpret_cast<const char*>(p), out, true};
-        out = !seq.valid           ? Emit(kReplacement, out)
-              : seq.length == 4    ? EmitSupplementary(seq.codePoint, reinterpret_cast<const char*>(p), out)
-                                   : Emit(seq.codePoint, out);
-        p += seq.length;
     }
     return {reinterpret_cast<const char*>(p), out, false};
+}
+
+bool Utf8Transliterator::Step(const unsigned char*& p, const unsigned char* end, char*& out,
+                              bool replaceInvalid) const
+{
+    const Utf8Sequence seq = ScanUtf8(p, static_cast<std::size_t>(end - p));
+    if (!seq.valid && !replaceInvalid)
+        return false;
+    out = !seq.valid        ? Emit(kReplacement, out)
+          : seq.length == 4 ? EmitSupplementary(seq.codePoint, reinterpret_cast<const char*>(p), out)
+                            : Emit(seq.codePoint, out);
+    p += seq.length;
+    return true;
 }
 
 std::size_t CompleteUtf8Prefix(const char* in, std::size_t n)

@@ -35,6 +35,9 @@ public:
     std::size_t OutputBound(std::size_t n) const { return n * maxPerByte_ + 32; }
 
 private:
+    // One non-ASCII character the general way; false at an invalid sequence
+    // when not replacing (p is then left on it).
+    bool Step(const unsigned char*& p, const unsigned char* end, char*& out, bool replaceInvalid) const;
     char* Emit(std::uint32_t unit, char* out) const;
     char* EmitSupplementary(std::uint32_t codePoint, const char* src, char* out) const;
 
