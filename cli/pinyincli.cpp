@@ -35,25 +35,6 @@ constexpr std::size_t kChunk = 1 << 20;
 // Pieces at least this large are converted on two threads.
 constexpr std::size_t kParallelMin = 256 << 10;
 
-// Line feeds in [s, s + n), eight bytes at a time.
-std::uint64_t CountLineFeeds(const char* s, std::size_t n)
-{
-    constexpr std::uint64_t kLf = 0x0A0A0A0A0A0A0A0Aull, kLow7 = 0x7F7F7F7F7F7F7F7Full;
-    std::uint64_t count = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, s + i, 8);
-        const std::uint64_t x = w ^ kLf; // a line feed becomes a zero byte
-        const std::uint64_t zeros = ~(((x & kLow7) + kLow7) | x | kLow7);
-        count += ((zeros >> 7) * 0x0101010101010101ull) >> 56; // bytes flagged
-
-    }
-    for (; i < n; ++i)
-        count += s[i] == '\n';
-    return count;
-}
-
 // Line and column of a place in the input, counted as the input goes by.
 struct Position {
     std::uint64_t line = 1;   // 1-based
@@ -82,12 +63,11 @@ struct Position {
         std::uint64_t lineFeeds = 0;
         std::uint64_t tailCharacters = 0;
     };
-    static Delta Measure(const char* s, std::size_t n)
+    static Delta Measure(std::uint64_t lineFeeds, const char* tail, const char* end)
     {
         Delta d;
-        d.lineFeeds = CountLineFeeds(s, n);
-        const void* lf = ::memrchr(s, '\n', n);
-        for (const char* p = lf ? static_cast<const char*>(lf) + 1 : s; p < s + n; ++p)
+        d.lineFeeds = lineFeeds;
+        for (const char* p = tail; p < end; ++p)
             if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80)
                 ++d.tailCharacters;
         return d;
@@ -231,7 +211,8 @@ private:
             if (buffer->size() < rule.OutputBound(size))
                 buffer->reset(rule.OutputBound(std::max(size, kChunk)));
             result = rule.Convert(data, size, buffer->data(), replace);
-            delta = Position::Measure(data, static_cast<std::size_t>(result.stop - data));
+            delta = Position::Measure(result.lineFeeds, result.lastLineFeed ? result.lastLineFeed + 1 : data,
+                                      result.stop);
         }
     };
 

@@ -86,6 +86,12 @@ Utf8Transliterator::Result Utf8Transliterator::Convert(const char* in, std::size
 {
     const auto* p = reinterpret_cast<const unsigned char*>(in);
     const auto* end = p + n;
+    std::uint64_t lineFeeds = 0;
+    const unsigned char* lastLineFeed = nullptr;
+    auto result = [&](bool invalid) {
+        return Result{reinterpret_cast<const char*>(p), out, invalid, lineFeeds,
+                      reinterpret_cast<const char*>(lastLineFeed)};
+    };
     if (copy16_) {
         // Every output fits one 16-byte copy: the common cases run inline on
         // locals (stores through `out` could alias members).
@@ -107,25 +113,41 @@ Utf8Transliterator::Result Utf8Transliterator::Convert(const char* in, std::size
                 std::uint64_t word;
                 std::memcpy(&word, p, 8);
                 if (!(word & 0x8080808080808080ull)) {
+                    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+                    const std::uint64_t x = word ^ 0x0A0A0A0A0A0A0A0Aull; // line feeds become zero bytes
+                    const std::uint64_t zeros = ~(((x & kLow7) + kLow7) | x | kLow7);
+                    if (zeros) {
+                        lineFeeds += ((zeros >> 7) * 0x0101010101010101ull) >> 56;
+                        lastLineFeed = p + (63 - __builtin_clzll(zeros)) / 8;
+                    }
                     std::memcpy(out, &word, 8);
                     p += 8;
                     out += 8;
                 } else {
+                    if (*p == '\n') {
+                        ++lineFeeds;
+                        lastLineFeed = p;
+                    }
                     *out++ = static_cast<char>(*p++);
                 }
                 continue;
             }
             if (!Step(p, end, out, replaceInvalid))
-                return {reinterpret_cast<const char*>(p), out, true};
+                return result(true);
         }
     }
     while (p < end) {
-        if (*p < 0x80)
+        if (*p < 0x80) {
+            if (*p == '\n') {
+                ++lineFeeds;
+                lastLineFeed = p;
+            }
             *out++ = static_cast<char>(*p++);
-        else if (!Step(p, end, out, replaceInvalid))
-            return {reinterpret_cast<const char*>(p), out, true};
+        } else if (!Step(p, end, out, replaceInvalid)) {
+            return result(true);
+        }
     }
-    return {reinterpret_cast<const char*>(p), out, false};
+    return result(false);
 }
 
 bool Utf8Transliterator::Step(const unsigned char*& p, const unsigned char* end, char*& out,

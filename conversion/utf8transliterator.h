@@ -23,6 +23,10 @@ public:
         const char* stop;  // end of input consumed (the bad byte when invalid)
         char* out;         // end of output written
         bool invalid;      // stopped at an invalid sequence
+        // Line feeds in the input consumed, and the last of them (or null),
+        // so that callers can tell positions without another pass.
+        std::uint64_t lineFeeds;
+        const char* lastLineFeed;
     };
 
     // Converts [in, in + n). `out` needs room for OutputBound(n) bytes.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 using namespace lumetra;
@@ -36,6 +37,11 @@ std::pair<std::string, std::size_t> Direct(const Utf8Transliterator& utf8, const
     std::string out(utf8.OutputBound(in.size()), '\0');
     const auto r = utf8.Convert(in.data(), in.size(), out.data(), replace);
     out.resize(static_cast<std::size_t>(r.out - out.data()));
+    // The line feeds it reports are those of the input it consumed.
+    const std::string consumed(in.data(), r.stop);
+    EXPECT_EQ(r.lineFeeds, static_cast<std::uint64_t>(std::count(consumed.begin(), consumed.end(), '\n')));
+    const std::size_t last = consumed.rfind('\n');
+    EXPECT_EQ(r.lastLineFeed, last == std::string::npos ? nullptr : in.data() + last);
     return {out, r.invalid ? static_cast<std::size_t>(r.stop - in.data()) : std::string::npos};
 }
 
@@ -46,7 +52,7 @@ TEST(Utf8Transliterator, AgreesWithTheUtf16RuleOnRandomBytes)
     const Utf8Transliterator utf8(Rule());
     // Bytes drawn from well-formed characters and from the edges of UTF-8:
     // lone continuation bytes, overlong and surrogate leads, bytes past F4.
-    const std::string pieces[] = {"a", "\n", "\r", "中", "文", "ā", "à", "ǚ", "ü", "È", "É", "，", "𠀀", "兙",
+    const std::string pieces[] = {"a", "\n", "\r", "abcdefgh", "ab\ncd\nefgh", "\n\n\n\n\n\n\n\n", "中", "文", "ā", "à", "ǚ", "ü", "È", "É", "，", "𠀀", "兙",
                                   "\x80", "\xBF", "\xC0", "\xC1", "\xC2", "\xE0", "\xE0\x80", "\xED\xA0",
                                   "\xED\x9F\xBF", "\xEF\xBF\xBF", "\xF0\x8F", "\xF4\x90", "\xF4\x8F\xBF\xBF",
                                   "\xF5", "\xFF", "\xE4\xB8"};
