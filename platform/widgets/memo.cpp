@@ -50,7 +50,7 @@ void Memo::Clear()
     if (inDocument_)
         QPlainTextEdit::clear();
     else
-        text_.clear();
+        text_.resize(0); // keeps the capacity: the next script is as long as the last
 }
 
 void Memo::Add(const QString& line)
