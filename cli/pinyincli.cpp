@@ -23,6 +23,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -88,19 +89,6 @@ const char* EncodingName(InputEncoding e)
     default: return "UTF-8";
     }
 }
-
-// An output buffer that is not cleared: only the pages written are touched.
-struct Buffer {
-    void reset(std::size_t n)
-    {
-        data_.reset(new char[n]);
-        size_ = n;
-    }
-    char* data() { return data_.get(); }
-    std::size_t size() const { return size_; }
-    std::unique_ptr<char[]> data_;
-    std::size_t size_ = 0;
-};
 
 class Converter {
 public:
@@ -196,21 +184,16 @@ private:
 
     // One stretch of UTF-8 for the native rule; safe to run on any thread.
     struct Part {
-        Part() = default;
-        Part(const char* d, std::size_t n, Buffer* b) : data(d), size(n), buffer(b) {}
+        Part(const char* d, std::size_t n, char* o) : data(d), size(n), out(o) {}
         const char* data = nullptr;
         std::size_t size = 0;
-        Buffer* buffer = nullptr;
+        char* out = nullptr; // room for OutputBound(kChunk)
         Utf8Transliterator::Result result{};
         Position::Delta delta;
 
         void Run(const Utf8Transliterator& rule, bool replace)
         {
-            // Sized once for a whole chunk: reallocating would map and fault
-            // fresh pages again and again.
-            if (buffer->size() < rule.OutputBound(size))
-                buffer->reset(rule.OutputBound(std::max(size, kChunk)));
-            result = rule.Convert(data, size, buffer->data(), replace);
+            result = rule.Convert(data, size, out, replace);
             delta = Position::Measure(result.lineFeeds, result.lastLineFeed ? result.lastLineFeed + 1 : data,
                                       result.stop);
         }
@@ -239,8 +222,12 @@ private:
     void ConvertUtf8Stream(Output& out, char* first, std::size_t have, bool eof)
     {
         const bool replace = options_.invalid == InvalidInput::Replace;
-        if (!spareInput_)
+        if (!spareInput_) {
+            // Allocated once and not cleared: only the pages written are touched.
             spareInput_.reset(new char[kChunk]);
+            for (auto& buffer : outBuffer_)
+                buffer.reset(new char[utf8_->OutputBound(kChunk)]);
+        }
         char* cur = first;
         char* spare = spareInput_.get();
         for (;;) {
@@ -255,12 +242,11 @@ private:
                 if (const void* lf = std::memchr(cur + at, '\n', cut - at))
                     split = static_cast<std::size_t>(static_cast<const char*>(lf) - cur) + 1;
             }
-            Part parts[2];
-            parts[0] = Part{cur, split, &outBuffer_[0]};
-            parts[1] = Part{cur + split, cut - split, &outBuffer_[1]};
+            Part parts[2] = {{cur, split, outBuffer_[0].get()}, {cur + split, cut - split, outBuffer_[1].get()}};
+            const int count = split < cut ? 2 : 1;
             std::size_t nextHave = have - cut;
             bool nextEof = eof;
-            if (parts[1].size > 0) {
+            if (count == 2) {
                 if (!worker_)
                     worker_ = std::make_unique<Worker>();
                 worker_->Start([&] { parts[0].Run(*utf8_, replace); });
@@ -276,10 +262,8 @@ private:
                 parts[0].Run(*utf8_, replace);
                 std::memcpy(spare, cur + cut, nextHave);
             }
-            for (const Part& part : parts) {
-                if (&part != &parts[0] && part.size == 0)
-                    break; // not run
-                out.Write(part.buffer->data(), static_cast<std::size_t>(part.result.out - part.buffer->data()));
+            for (const Part& part : std::span(parts, count)) {
+                out.Write(part.out, static_cast<std::size_t>(part.result.out - part.out));
                 const auto used = static_cast<std::size_t>(part.result.stop - part.data);
                 position_.Apply(part.delta);
                 if (part.result.invalid)
@@ -334,7 +318,7 @@ private:
     InputEncoding encoding_ = InputEncoding::Utf8;
     std::string name_;
     Position position_;
-    Buffer outBuffer_[2];
+    std::unique_ptr<char[]> outBuffer_[2];
     std::unique_ptr<char[]> spareInput_;
     std::unique_ptr<Worker> worker_;
     int fd_ = -1;
@@ -351,14 +335,13 @@ std::string VersionText()
         .toStdString();
 }
 
-int Report(const Streams& io, const std::string& message)
+void Report(const Streams& io, const std::string& message)
 {
     if (!message.empty()) {
         const std::string line = "lumetra-pinyin: " + message + "\n";
         const ssize_t ignored = ::write(io.err, line.data(), line.size());
         (void)ignored;
     }
-    return 0;
 }
 
 int WriteText(int fd, const std::string& text)

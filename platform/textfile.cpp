@@ -51,11 +51,6 @@ QString NormaliseLineBreaks(const QString& s)
 
 } // namespace
 
-QString DecodeCp936(QByteArrayView bytes)
-{
-    return DecodeWhole(InputEncoding::Gbk, bytes);
-}
-
 QString DecodeTextFile(QByteArrayView bytes)
 {
     const DetectedEncoding d = DetectByteOrderMark(bytes);

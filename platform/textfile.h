@@ -17,13 +17,10 @@ struct DetectedEncoding {
 };
 DetectedEncoding DetectByteOrderMark(QByteArrayView bytes, InputEncoding fallback = InputEncoding::Gbk);
 
-// Decodes code page 936 (GBK). An invalid or truncated sequence becomes
-// U+FFFD and decoding resumes at the next byte.
-QString DecodeCp936(QByteArrayView bytes);
-
 // Decodes a whole file's bytes as a text box's load-from-file does: the mark
-// selects the encoding and is skipped; no mark means code page 936. Every line
-// break (CR LF, lone CR, lone LF) comes out as CR LF.
+// selects the encoding and is skipped; no mark means code page 936 (GBK).
+// Invalid sequences become U+FFFD. Every line break (CR LF, lone CR, lone
+// LF) comes out as CR LF.
 QString DecodeTextFile(QByteArrayView bytes);
 
 // Reads and decodes a file. Failure to open or read raises

@@ -143,18 +143,13 @@ bool Form::focusNextPrevChild(bool next)
     // Tab and Shift+Tab walk the stored sequence, skipping what is hidden,
     // disabled or takes no focus; a control counts as current when the focus
     // is on it or inside it (a page control's tab bar), the innermost one.
-    const QWidget* current = QApplication::focusWidget();
     const qsizetype n = tabSequence_.size();
-    qsizetype at = tabSequence_.indexOf(current);
-    for (qsizetype i = 0; i < n && at < 0 && current; ++i) {
-        if (tabSequence_[i]->isAncestorOf(current) &&
-            std::none_of(tabSequence_.begin(), tabSequence_.end(),
-                         [&](QWidget* w) { return w != tabSequence_[i] && tabSequence_[i]->isAncestorOf(w) && w->isAncestorOf(current); }))
-            at = i;
-    }
+    qsizetype at = -1;
+    for (const QWidget* w = QApplication::focusWidget(); w && at < 0; w = w->parentWidget())
+        at = tabSequence_.indexOf(w);
+    const qsizetype start = at >= 0 ? at : next ? n - 1 : 0;
     for (qsizetype step = 1; step <= n; ++step) {
-        const qsizetype j = ((at < 0 ? (next ? -1 : 0) : at) + (next ? step : -step) % n + n) % n;
-        QWidget* w = tabSequence_[j];
+        QWidget* w = tabSequence_[(start + (next ? step : n - step)) % n];
         const QWidget* target = w->focusProxy() ? w->focusProxy() : w;
         if (w->isVisible() && w->isEnabled() && (target->focusPolicy() & Qt::TabFocus)) {
             w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
