@@ -17,6 +17,7 @@ struct Options {
     InvalidInput invalid = InvalidInput::Error;
     std::optional<std::string> output; // -o FILE
     std::vector<std::string> inputs;   // empty: standard input; "-" too
+    bool hanOnly = false; // convert only the dictionary's heads
     bool help = false;
     bool version = false;
 };

@@ -9,6 +9,7 @@
 #include "output.h"
 #include "worker.h"
 #include "script.h"
+#include "scripthost.h"
 #include "textbox.h"
 #include "textfile.h"
 #include "transliterator.h"
@@ -26,6 +27,7 @@
 #include <span>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace lumetra::cli {
@@ -85,9 +87,31 @@ const char* EncodingName(InputEncoding e)
     switch (e) {
     case InputEncoding::Gbk: return "GBK";
     case InputEncoding::Utf16LE: return "UTF-16LE";
-    case InputEncoding::Utf16BE: return "UTF-16BE";
+    case InputEncoding::Utf16BE:
+    case InputEncoding::Utf16: return "UTF-16BE";
     default: return "UTF-8";
     }
+}
+
+std::string HexBytes(const char* p, std::size_t n)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto b = static_cast<unsigned char>(p[i]);
+        if (i)
+            out += ' ';
+        out += kDigits[b >> 4];
+        out += kDigits[b & 15];
+    }
+    return out;
+}
+
+// Whether a read on `fd` would return at once (a regular file always does).
+bool Readable(int fd)
+{
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) != 0;
 }
 
 class Converter {
@@ -96,7 +120,8 @@ public:
     {
         const QString dictionary = EmbeddedDictionaryText();
         if (options.engine == Engine::Native) {
-            rule_ = std::make_unique<Transliterator>(dictionary);
+            rule_ = std::make_unique<Transliterator>(
+                dictionary, options.hanOnly ? Transliterator::Scope::HeadsOnly : Transliterator::Scope::Everything);
             utf8_ = std::make_unique<Utf8Transliterator>(*rule_);
         } else {
             memoPY_.SetText(dictionary);
@@ -113,13 +138,15 @@ public:
         bool eof = false, first = true;
         position_ = Position{};
         pendingLine_.clear();
+        scriptLine_ = 0;
         while (!eof) {
             eof = !ReadSome(buffer.get(), have);
             if (first) {
-                if (have < 3 && !eof)
+                const ByteOrderMark bom = ScanByteOrderMark(buffer.get(), have, eof, options_.encoding);
+                if (bom.undecided)
                     continue;
                 first = false;
-                const std::size_t mark = StripByteOrderMark(buffer.get(), have);
+                const std::size_t mark = StripByteOrderMark(bom);
                 std::memmove(buffer.get(), buffer.get() + mark, have - mark);
                 have -= mark;
                 position_.byte = mark;
@@ -144,24 +171,39 @@ public:
     }
 
 private:
-    std::size_t StripByteOrderMark(const char* data, std::size_t n)
+    // Settles the encoding from the mark found (the chosen encoding's own
+    // mark, or any with --encoding=auto); returns the mark's length.
+    std::size_t StripByteOrderMark(const ByteOrderMark& bom)
     {
-        const DetectedEncoding d = DetectByteOrderMark(QByteArrayView(data, static_cast<qsizetype>(n)),
-                                                       InputEncoding::Utf8);
-        if (options_.encoding == InputEncoding::Auto) {
-            encoding_ = d.encoding;
-            return static_cast<std::size_t>(d.bomLength);
+        switch (bom.kind) {
+        case ByteOrderMark::Utf32LE:
+        case ByteOrderMark::Utf32BE:
+            throw Failure{kBadData, name_ + ": UTF-32 input (byte-order mark " +
+                                        (bom.kind == ByteOrderMark::Utf32LE ? "FF FE 00 00" : "00 00 FE FF") +
+                                        ") is not supported; convert it to UTF-8 first"};
+        case ByteOrderMark::Utf8: encoding_ = InputEncoding::Utf8; break;
+        case ByteOrderMark::Utf16LE: encoding_ = InputEncoding::Utf16LE; break;
+        case ByteOrderMark::Utf16BE: encoding_ = InputEncoding::Utf16BE; break;
+        case ByteOrderMark::None:
+            encoding_ = options_.encoding == InputEncoding::Auto    ? InputEncoding::Utf8
+                        : options_.encoding == InputEncoding::Utf16 ? InputEncoding::Utf16BE
+                                                                    : options_.encoding;
+            break;
         }
-        encoding_ = options_.encoding;
-        // A mark of the chosen encoding is no part of the text.
-        return d.encoding == encoding_ ? static_cast<std::size_t>(d.bomLength) : 0;
+        return bom.length;
     }
 
-    [[noreturn]] void BadInput(std::size_t offsetInPiece)
+    // `bad` is the invalid sequence as the decoder saw it.
+    [[noreturn]] void BadInput(std::size_t offsetInPiece, const char* bad, const DecodeStatus& status)
     {
+        if (status.unsupported)
+            throw Failure{kBadData, name_ + ": cannot decode " + EncodingName(encoding_) +
+                                        ": the C library has no converter for it"};
         throw Failure{kBadData, name_ + ":" + std::to_string(position_.line) + ":" +
-                                    std::to_string(position_.column) + ": invalid " + EncodingName(encoding_) +
-                                    " at byte offset " + std::to_string(position_.byte + offsetInPiece)};
+                                    std::to_string(position_.column) + ": invalid " + EncodingName(encoding_) + " (" +
+                                    (status.truncated ? "truncated" : "illegal") + " sequence " +
+                                    HexBytes(bad, status.badLength) + ") at byte offset " +
+                                    std::to_string(position_.byte + offsetInPiece)};
     }
 
     // Converts a piece of input; returns the bytes used (a character cut
@@ -172,9 +214,13 @@ private:
         units_.clear();
         const DecodeStatus status = Decode(encoding_, data, n, eof, replace, units_);
         if (status.invalid) {
+            // What precedes the bad sequence is written, the start of its
+            // line included, as the native rule on UTF-8 does.
             ConvertUnits(out, false);
+            if (!pendingLine_.empty())
+                FlushScriptLine(out, false);
             position_.Advance(units_.data(), units_.size());
-            BadInput(status.badOffset);
+            BadInput(status.badOffset, data + status.badOffset, status);
         }
         ConvertUnits(out, eof);
         position_.Advance(units_.data(), units_.size());
@@ -208,7 +254,7 @@ private:
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)
-                throw Failure{kIoError, name_ + ": " + SystemError(errno)};
+                throw Failure{kIoError, name_ + ": " + SystemError(errno), false};
             have += static_cast<std::size_t>(n);
             return n > 0;
         }
@@ -255,7 +301,9 @@ private:
                     ~Join() { w.Wait(); }
                 } join{*worker_};
                 std::memcpy(spare, cur + cut, nextHave);
-                if (!eof)
+                // Read ahead only what is already there: the lines converted
+                // now must not wait for input that may never come.
+                if (!eof && Readable(fd_))
                     nextEof = !ReadSome(spare, nextHave);
                 parts[1].Run(*utf8_, replace);
             } else {
@@ -266,8 +314,13 @@ private:
                 out.Write(part.out, static_cast<std::size_t>(part.result.out - part.out));
                 const auto used = static_cast<std::size_t>(part.result.stop - part.data);
                 position_.Apply(part.delta);
-                if (part.result.invalid)
-                    BadInput(used);
+                if (part.result.invalid) {
+                    std::u16string ignored;
+                    const std::size_t rest = part.size - used;
+                    const DecodeStatus status =
+                        Decode(InputEncoding::Utf8, part.result.stop, std::min<std::size_t>(rest, 4), true, false, ignored);
+                    BadInput(used, part.result.stop, status);
+                }
                 position_.byte += used;
             }
             if (eof && nextHave == 0)
@@ -301,8 +354,17 @@ private:
 
     void FlushScriptLine(Output& out, bool lineFeed)
     {
-        const QString line = QString::fromUtf16(pendingLine_.data(), static_cast<qsizetype>(pendingLine_.size()));
-        const QString result = ConvertLineByScript(line, memoJS_, memoPY_, memoJSMB_);
+        // Every unit is data: QString::fromUtf16 would take a leading U+FEFF
+        // or U+FFFE for a byte-order mark.
+        const QString line(reinterpret_cast<const QChar*>(pendingLine_.data()),
+                           static_cast<qsizetype>(pendingLine_.size()));
+        ++scriptLine_;
+        QString error;
+        const std::optional<QString> converted = TryConvertLineByScript(line, memoJS_, memoPY_, memoJSMB_, error);
+        if (!converted)
+            throw Failure{kScriptError, name_ + ":" + std::to_string(scriptLine_) +
+                                            ": the script engine failed: " + error.toStdString()};
+        const QString& result = *converted;
         bytes_.clear();
         AppendUtf8(bytes_, reinterpret_cast<const char16_t*>(result.utf16()), static_cast<std::size_t>(result.size()));
         if (lineFeed)
@@ -322,6 +384,7 @@ private:
     std::unique_ptr<char[]> spareInput_;
     std::unique_ptr<Worker> worker_;
     int fd_ = -1;
+    std::uint64_t scriptLine_ = 0; // lines of this input through the script so far
     std::u16string units_, pendingLine_;
     std::string bytes_;
 };
@@ -344,10 +407,29 @@ void Report(const Streams& io, const std::string& message)
     }
 }
 
-int WriteText(int fd, const std::string& text)
+// Converts one named input (or standard input for "-"); a failure that
+// concerns this input only is reported and gives its status.
+int ConvertInput(Converter& converter, const std::string& input, const Streams& io, Output& out)
 {
-    const ssize_t w = ::write(fd, text.data(), text.size());
-    return w == static_cast<ssize_t>(text.size()) ? kOk : kIoError;
+    const bool standardInput = input == "-";
+    const std::string name = standardInput ? "(standard input)" : input;
+    const int fd = standardInput ? io.in : ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw Failure{kIoError, name + ": " + SystemError(errno), false};
+    struct Closer {
+        int fd;
+        bool owned;
+        ~Closer()
+        {
+            if (owned)
+                ::close(fd);
+        }
+    } closer{fd, !standardInput};
+    // As cat: copying a file onto its own end would never finish.
+    if (out.WritesInto(fd))
+        throw Failure{kIoError, name + ": input file is output file", false};
+    converter.ConvertFile(fd, name, out);
+    return kOk;
 }
 
 } // namespace
@@ -363,41 +445,47 @@ int RunPinyin(const std::vector<std::string>& args, const Streams& io)
         Report(io, error + "\nTry 'lumetra-pinyin --help' for more information.");
         return kUsageError;
     }
-    if (options->help)
-        return WriteText(io.out, kUsage);
-    if (options->version)
-        return WriteText(io.out, "lumetra-pinyin (Lumetra) " + VersionText() + "\n");
-
-    // The script host needs an application object; the native rule does not.
-    std::unique_ptr<QCoreApplication> app;
-    if (options->engine == Engine::Script && !QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "lumetra-pinyin";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QCoreApplication>(argc, argv);
-    }
-
-    std::vector<std::string> inputs = options->inputs;
-    if (inputs.empty())
-        inputs.push_back("-");
     try {
-        Converter converter(*options);
-        Output out(io.out, options->output);
-        for (const std::string& input : inputs) {
-            if (input == "-") {
-                converter.ConvertFile(io.in, "(standard input)", out);
-                continue;
-            }
-            const int fd = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0)
-                throw Failure{kIoError, input + ": " + SystemError(errno)};
-            struct Closer {
-                int fd;
-                ~Closer() { ::close(fd); }
-            } closer{fd};
-            converter.ConvertFile(fd, input, out);
+        if (options->help || options->version) {
+            Output out(io, std::nullopt);
+            out.Write(options->help ? std::string(kUsage) : "lumetra-pinyin (Lumetra) " + VersionText() + "\n");
+            return kOk;
         }
-        out.Commit();
+
+        // The script host needs an application object; the native rule does
+        // not. The script runs on the embedded dictionary, where it always
+        // ends, so no time limit applies: a long line only takes long.
+        std::unique_ptr<QCoreApplication> app;
+        if (options->engine == Engine::Script) {
+            ScriptControl::SetTimeLimit(ScriptControl::kNoTimeLimit);
+            if (!QCoreApplication::instance()) {
+                static int argc = 1;
+                static char name[] = "lumetra-pinyin";
+                static char* argv[] = {name, nullptr};
+                app = std::make_unique<QCoreApplication>(argc, argv);
+            }
+        }
+
+        std::vector<std::string> inputs = options->inputs;
+        if (inputs.empty())
+            inputs.push_back("-");
+        Converter converter(*options);
+        Output out(io, options->output);
+        int status = kOk;
+        for (const std::string& input : inputs) {
+            try {
+                ConvertInput(converter, input, io, out);
+            } catch (const Failure& f) {
+                if (f.fatal)
+                    throw;
+                Report(io, f.message);
+                status = f.status;
+            }
+        }
+        // The target is replaced only when every input succeeded.
+        if (status == kOk)
+            out.Commit();
+        return status;
     } catch (const Failure& f) {
         Report(io, f.message);
         return f.status;
@@ -405,7 +493,6 @@ int RunPinyin(const std::vector<std::string>& args, const Streams& io)
         Report(io, e.what());
         return kIoError;
     }
-    return kOk;
 }
 
 } // namespace lumetra::cli

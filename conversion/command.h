@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace lumetra {
 
 class TextBox;
@@ -12,6 +14,9 @@ class TextBox;
 // text of Memo_JS. Returns the converted line, or empty text on any failure.
 QString ConvertLineByScript(const QString& line, TextBox& Memo_JS, const TextBox& Memo_PY,
                             const TextBox& Memo_JSMB);
+// The same, telling a failure (nullopt, `error` set) from an empty result.
+std::optional<QString> TryConvertLineByScript(const QString& line, TextBox& Memo_JS, const TextBox& Memo_PY,
+                                              const TextBox& Memo_JSMB, QString& error);
 
 // The "查询" command: empties Memo2, then converts each of Memo1's lines (as
 // Memo1 counts them) through ConvertLineByScript and adds the result to

@@ -1,20 +1,32 @@
 #include "script.h"
 
+#include "exception.h"
 #include "formdescription.h"
 #include "scripthost.h"
 
 namespace lumetra {
 
-QString EvalScript(const QString& Code, const QString& Expr)
+std::optional<QString> TryEvalScript(const QString& Code, const QString& Expr, QString& error)
 {
     try {
         auto control = ScriptControl::Create(QStringLiteral("ScriptControl"));
         control->SetLanguage(QStringLiteral("JavaScript"));
         control->ExecuteStatement(Code);
         return control->Eval(Expr);
+    } catch (const Exception& e) {
+        error = e.Message();
+    } catch (const std::exception& e) {
+        error = QString::fromLocal8Bit(e.what());
     } catch (...) {
-        return QString();
+        error = QStringLiteral("unknown failure");
     }
+    return std::nullopt;
+}
+
+QString EvalScript(const QString& Code, const QString& Expr)
+{
+    QString ignored;
+    return TryEvalScript(Code, Expr, ignored).value_or(QString());
 }
 
 QString StringLiteralBody(QStringView line)

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <optional>
+
 namespace lumetra {
 
 // Runs Code in a fresh script host object (ProgID "ScriptControl", language
@@ -10,6 +12,9 @@ namespace lumetra {
 // a syntax or run-time error, a run past the host's time limit, a value that
 // is not text) gives empty text; nothing is shown.
 QString EvalScript(const QString& Code, const QString& Expr);
+// The same, telling a failure from an empty value: nullopt on failure, with
+// `error` set to the host's message.
+std::optional<QString> TryEvalScript(const QString& Code, const QString& Expr, QString& error);
 
 // `line` written as the body of a double-quoted script string literal:
 // backslash, double quote, CR, LF, U+2028 and U+2029 escaped, every other

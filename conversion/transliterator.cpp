@@ -12,7 +12,7 @@ constexpr std::uint32_t kMaxShort = 32;
 constexpr std::uint32_t kNone = UINT32_MAX;
 } // namespace
 
-Transliterator::Transliterator(QStringView dictionary)
+Transliterator::Transliterator(QStringView dictionary, Scope scope)
     : table_(65536, 0),
       dictionary_(reinterpret_cast<const char16_t*>(dictionary.utf16()), dictionary.size())
 {
@@ -41,7 +41,8 @@ Transliterator::Transliterator(QStringView dictionary)
     std::size_t maxShort = 1;
     for (std::uint32_t c = 0; c < 65536; ++c) {
         const auto offset = static_cast<std::uint32_t>(packed_.size());
-        if (c <= kThreshold || first[c] == kNone) {
+        const bool head = first[c] != kNone && (first[c] == 0 || dictionary_[first[c] - 1] == kComma);
+        if (c <= kThreshold || first[c] == kNone || (scope == Scope::HeadsOnly && !head)) {
             packed_.push_back(static_cast<char16_t>(c));
             table_[c] = offset << 8 | 1;
             continue;

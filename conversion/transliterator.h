@@ -16,13 +16,22 @@ namespace lumetra {
 // if c > 200 and c occurs in the dictionary text, the output gets the text
 // after c's first occurrence up to (not including) the next comma, or up to
 // the end of the text if no comma follows, and then one space; otherwise c
-// itself. This is exactly what the script template computes.
+// itself. For every line on which the script template ends, this is what it
+// computes; where no comma follows the first occurrence of a unit, the script
+// never ends (its loop reads past the text for ever), and this rule copies up
+// to the end of the text instead.
+//
+// With HeadsOnly, only units that head an entry (their first occurrence
+// starts the text or follows a comma) are converted; every other unit is
+// copied, so tone-marked letters that occur only inside readings pass through
+// unchanged.
 //
 // Construction makes one pass over the dictionary text and builds a table
 // over all 65,536 code units, so converting costs one lookup per unit.
 class Transliterator {
 public:
-    explicit Transliterator(QStringView dictionary);
+    enum class Scope { Everything, HeadsOnly };
+    explicit Transliterator(QStringView dictionary, Scope scope = Scope::Everything);
 
     QString Convert(QStringView line) const;
 

@@ -6,7 +6,23 @@
 
 namespace lumetra {
 
-enum class InputEncoding { Auto, Utf8, Gbk, Utf16LE, Utf16BE };
+// Utf16 means "UTF-16, the byte-order mark tells which order" (big-endian
+// without one); Auto means "a byte-order mark tells, UTF-8 without one".
+// Both are resolved by ScanByteOrderMark before decoding.
+enum class InputEncoding { Auto, Utf8, Gbk, Utf16LE, Utf16BE, Utf16 };
+
+// What the first bytes of a stream say about its encoding.
+struct ByteOrderMark {
+    enum Kind { None, Utf8, Utf16LE, Utf16BE, Utf32LE, Utf32BE } kind = None;
+    std::size_t length = 0;
+    // The bytes so far are the start of a mark that more bytes could
+    // complete: read on before deciding (never at the end of the input).
+    bool undecided = false;
+};
+// Looks for EF BB BF, FF FE 00 00, FF FE, FE FF or 00 00 FE FF at the start
+// of [data, data + size); with `chosen` other than Auto only for that
+// encoding's own mark (Utf16: either UTF-16 mark; Gbk: none).
+ByteOrderMark ScanByteOrderMark(const char* data, std::size_t size, bool eof, InputEncoding chosen);
 
 // One UTF-8 sequence at p (avail >= 1 bytes, p[0] >= 0x80): its length when
 // valid; otherwise the length of the maximal invalid subpart to replace, and
@@ -43,7 +59,14 @@ inline Utf8Sequence ScanUtf8(const unsigned char* p, std::size_t avail)
 struct DecodeStatus {
     std::size_t consumed = 0; // bytes turned into text (or replaced)
     bool invalid = false;     // stopped at an invalid sequence ...
-    std::size_t badOffset = 0; // ... starting at this byte of the piece
+    std::size_t badOffset = 0; // ... starting at this byte of the piece,
+    std::size_t badLength = 0; // this many bytes long;
+    // whether it is the start of a valid sequence cut short (by the end of
+    // the input or by a byte that cannot continue it) rather than bytes that
+    // can start nothing
+    bool truncated = false;
+    // the decoder itself is missing (no GBK converter in the C library)
+    bool unsupported = false;
 };
 
 // Decodes [data, data + size) into UTF-16 appended to `out`. Without `eof`,
@@ -51,8 +74,11 @@ struct DecodeStatus {
 // next call; with `eof` it is invalid. With `replace`, each invalid sequence
 // becomes U+FFFD and decoding goes on; otherwise decoding stops at it.
 // UTF-8 rejects overlong forms, surrogates and values past U+10FFFF; UTF-16
-// rejects unpaired surrogates and an odd final byte; GBK follows code page
-// 936 as iconv knows it.
+// rejects unpaired surrogates and an odd final byte. GBK is code page 936:
+// the C library's converter, plus the three user-defined areas mapped to the
+// Private Use Area (AAA1-AFFE to U+E000, F8A1-FEFE to U+E234, A140-A7A0 to
+// U+E4C6) as Windows maps them; an invalid pair is one error that consumes
+// both bytes unless the second is ASCII, which is then decoded on its own.
 DecodeStatus Decode(InputEncoding encoding, const char* data, std::size_t size, bool eof, bool replace,
                     std::u16string& out);
 

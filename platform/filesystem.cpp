@@ -6,6 +6,8 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <climits>
+#include <random>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,19 +55,38 @@ bool FileHandle::IsAt(const QString& path) const
            mine.st_ino == there.st_ino;
 }
 
-AtomicFile::AtomicFile(const QString& path)
+std::unique_ptr<AtomicFile> AtomicFile::Create(const QString& path, int& error)
 {
+    std::unique_ptr<AtomicFile> file(new AtomicFile());
     const QFileInfo info(path);
-    fullPath_ = info.absoluteFilePath();
-    tempName_ = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                                  QStringLiteral(".XXXXXX"));
-    fd_ = ::mkostemp(tempName_.data(), O_CLOEXEC);
-    if (fd_ < 0)
-        ThrowCreateError(fullPath_, errno);
-    // A new file gets the usual permissions (0666 less the umask), not 0600.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd_, 0666 & ~mask);
+    file->fullPath_ = info.absoluteFilePath();
+    const QByteArray prefix = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName());
+    // O_EXCL with mode 0666: the kernel applies the umask, so a new name
+    // gets the usual permissions without touching the process-wide mask.
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && file->fd_ < 0; ++attempt) {
+        file->tempName_ = prefix + '.';
+        for (int i = 0; i < 8; ++i)
+            file->tempName_ += kLetters[random() % (sizeof kLetters - 1)];
+        file->fd_ = ::open(file->tempName_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (file->fd_ < 0 && errno != EEXIST)
+            break;
+    }
+    if (file->fd_ < 0) {
+        error = errno;
+        file->tempName_.clear();
+        return nullptr;
+    }
+    struct stat old {};
+    if (::lstat(QFile::encodeName(file->fullPath_).constData(), &old) == 0 && S_ISREG(old.st_mode)) {
+        // A set-id bit stays only with the owner or group it was set for.
+        const bool owner = ::fchown(file->fd_, old.st_uid, old.st_gid) == 0;
+        const bool group = owner || ::fchown(file->fd_, static_cast<uid_t>(-1), old.st_gid) == 0;
+        const mode_t keep = 0777 | S_ISVTX | (owner ? S_ISUID : 0) | (group ? S_ISGID : 0);
+        ::fchmod(file->fd_, old.st_mode & keep);
+    }
+    return file;
 }
 
 AtomicFile::~AtomicFile()
@@ -97,17 +118,43 @@ FileHandle AtomicFile::Commit()
         lastError_ = errno;
         throw Exception(QStringLiteral("Stream write error"));
     }
-    if (::rename(tempName_.constData(), QFile::encodeName(fullPath_).constData()) != 0)
-        ThrowCreateError(fullPath_, errno);
+    if (::rename(tempName_.constData(), QFile::encodeName(fullPath_).constData()) != 0) {
+        lastError_ = errno;
+        ThrowCreateError(fullPath_, lastError_);
+    }
     tempName_.clear();
     return FileHandle(std::exchange(fd_, -1));
 }
 
 FileHandle ReplaceFile(const QString& path, QByteArrayView bytes)
 {
-    AtomicFile file(path);
-    file.Write(bytes.data(), static_cast<std::size_t>(bytes.size()));
-    return file.Commit();
+    int error = 0;
+    const std::unique_ptr<AtomicFile> file = AtomicFile::Create(path, error);
+    if (!file)
+        ThrowCreateError(QFileInfo(path).absoluteFilePath(), error);
+    file->Write(bytes.data(), static_cast<std::size_t>(bytes.size()));
+    return file->Commit();
+}
+
+QString FollowLinks(const QString& path)
+{
+    QByteArray name = QFile::encodeName(path);
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(name.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            break;
+        QByteArray target(PATH_MAX, Qt::Uninitialized);
+        const ssize_t n = ::readlink(name.constData(), target.data(), target.size());
+        if (n <= 0 || n >= target.size())
+            break;
+        target.truncate(n);
+        if (!target.startsWith('/')) {
+            const qsizetype slash = name.lastIndexOf('/');
+            target.prepend(slash < 0 ? QByteArray() : name.left(slash + 1));
+        }
+        name = target;
+    }
+    return QFile::decodeName(name);
 }
 
 } // namespace lumetra

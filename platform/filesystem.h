@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <memory>
 #include <utility>
 
 namespace lumetra {
@@ -31,28 +32,43 @@ private:
 
 // A file written under a temporary name in the target's directory and put in
 // place by Commit(), atomically. Until then the target is untouched; without
-// Commit() the temporary file is removed.
-// Raises Exception: "Cannot create file \"<full path>\". <error>" when the
-// temporary file cannot be created or renamed, "Stream write error" when a
-// write fails (disk full, file too large).
+// Commit() the temporary file is removed. The new file gets the permission
+// bits of the regular file it replaces, and its owner and group where this
+// process may set them; a new name gets 0666 less the umask. A symbolic link
+// at the target's name is replaced, not followed (see FollowLinks).
 class AtomicFile {
 public:
-    explicit AtomicFile(const QString& path);
+    // Creates the temporary file; null on failure, with `error` set to the
+    // system's error number.
+    static std::unique_ptr<AtomicFile> Create(const QString& path, int& error);
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
+    // Raises Exception("Stream write error") when a write fails (disk full,
+    // file too large); LastError() then tells the system's error number.
     void Write(const char* data, std::size_t size);
+    // Renames the file over the target. Raises Exception: "Stream write
+    // error" when syncing fails, "Cannot create file \"<full path>\".
+    // <error>" when the rename fails.
     FileHandle Commit();
-    // The failure to report for a write error: the system's text.
     int LastError() const { return lastError_; }
+    // The temporary file's name, for removal from a signal handler.
+    const char* TemporaryName() const { return tempName_.constData(); }
+    const QString& FullPath() const { return fullPath_; }
 
 private:
+    AtomicFile() = default;
     QString fullPath_;
     QByteArray tempName_;
     int fd_ = -1;
     int lastError_ = 0;
 };
+
+// `path` with every symbolic link along its last component followed to the
+// name it finally stands for (which need not exist yet: a dangling link
+// gives its target). Other names are returned as they are.
+QString FollowLinks(const QString& path);
 
 // Writes `bytes` as the new content of `path`, creating it or replacing what
 // is there. The data goes to a fresh temporary file in the same directory,

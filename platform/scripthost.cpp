@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -15,49 +16,97 @@ namespace lumetra {
 namespace {
 
 std::atomic<bool> gAvailable{true};
-std::atomic<long long> gTimeLimitMs{20000};
+std::atomic<long long> gTimeLimitMs{2000};
 
-// Interrupts the engine if the guarded evaluation outlives the time limit.
+// Interrupts every guarded evaluation that outlives its deadline. One thread
+// for the whole process, started on first use.
 class Watchdog {
 public:
-    explicit Watchdog(QJSEngine& engine)
-        : thread_([this, &engine, limit = std::chrono::milliseconds(gTimeLimitMs.load())] {
-              std::unique_lock lock(mutex_);
-              if (!cv_.wait_for(lock, limit, [this] { return done_; })) {
-                  engine.setInterrupted(true);
-                  fired_ = true;
-              }
-          })
+    using Clock = std::chrono::steady_clock;
+
+    static Watchdog& Instance()
     {
+        static Watchdog watchdog;
+        return watchdog;
     }
-    ~Watchdog() { Stop(); }
-    // Returns true when the evaluation was interrupted.
-    bool Stop()
+
+    std::uint64_t Arm(QJSEngine& engine, Clock::time_point deadline)
     {
-        {
-            std::lock_guard lock(mutex_);
-            done_ = true;
-        }
+        std::lock_guard lock(mutex_);
+        const std::uint64_t id = ++lastId_;
+        guarded_.emplace(id, Guarded{&engine, deadline, false});
         cv_.notify_one();
-        if (thread_.joinable())
-            thread_.join();
-        return fired_;
+        return id;
+    }
+    // Ends the guard (the engine is not touched after this); true when the
+    // evaluation was interrupted.
+    bool Disarm(std::uint64_t id)
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = guarded_.find(id);
+        const bool fired = it->second.fired;
+        guarded_.erase(it);
+        return fired;
     }
 
 private:
+    struct Guarded {
+        QJSEngine* engine;
+        Clock::time_point deadline;
+        bool fired;
+    };
+
+    Watchdog() : thread_([this] { Loop(); }) {}
+    ~Watchdog()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            quit_ = true;
+        }
+        cv_.notify_one();
+        thread_.join();
+    }
+
+    void Loop()
+    {
+        std::unique_lock lock(mutex_);
+        while (!quit_) {
+            auto next = Clock::time_point::max();
+            const auto now = Clock::now();
+            for (auto& [id, g] : guarded_) {
+                if (g.fired)
+                    continue;
+                if (g.deadline <= now) {
+                    g.engine->setInterrupted(true);
+                    g.fired = true;
+                } else {
+                    next = std::min(next, g.deadline);
+                }
+            }
+            if (next == Clock::time_point::max())
+                cv_.wait(lock);
+            else
+                cv_.wait_until(lock, next);
+        }
+    }
+
     std::mutex mutex_;
     std::condition_variable cv_;
-    bool done_ = false;
-    bool fired_ = false;
+    std::map<std::uint64_t, Guarded> guarded_;
+    std::uint64_t lastId_ = 0;
+    bool quit_ = false;
     std::thread thread_;
 };
 
 QJSValue Run(QJSEngine& engine, const QString& code)
 {
-    Watchdog watchdog(engine);
+    const std::chrono::milliseconds limit(gTimeLimitMs.load());
+    std::uint64_t guard = 0;
+    if (limit != ScriptControl::kNoTimeLimit)
+        guard = Watchdog::Instance().Arm(engine, Watchdog::Clock::now() + limit);
     QStringList exceptionTrace;
     QJSValue result = engine.evaluate(code, QString(), 1, &exceptionTrace);
-    if (watchdog.Stop()) {
+    if (guard && Watchdog::Instance().Disarm(guard)) {
         engine.setInterrupted(false);
         throw Exception(QStringLiteral("Script interrupted: time limit exceeded"));
     }

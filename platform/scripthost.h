@@ -33,7 +33,13 @@ public:
     // As if the host were unregistered: Create fails while this is false.
     static void SetAvailable(bool available);
     // An ExecuteStatement or Eval still running after this long is
-    // interrupted and fails. Default 20 s.
+    // interrupted and fails; kNoTimeLimit lets it run to its end. One
+    // long-lived watchdog thread guards every evaluation of the process.
+    // Default 2 s: a line of the window (a displayed row, a few hundred code
+    // units at most) converts in a few milliseconds even with every core
+    // busy, so only a script that never ends (a dictionary edited to lack a
+    // comma after a character) gets near it, and then costs 2 s per line.
+    static constexpr std::chrono::milliseconds kNoTimeLimit = std::chrono::milliseconds::max();
     static void SetTimeLimit(std::chrono::milliseconds limit);
     static std::chrono::milliseconds TimeLimit();
 

@@ -7,7 +7,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "scripthost.h"
+
 #include <fcntl.h>
+#include <sys/wait.h>
+#include <thread>
 #include <random>
 #include <unistd.h>
 
@@ -74,6 +78,7 @@ TEST(PinyinCli, ConvertsLinesKeepingTheirEnds)
         {"\n\n", "\n\n"},
         {"\xEF\xBB\xBF中", "zhōng "},  // the mark is not copied
         {"𠀀中", "𠀀zhōng "},
+        {"a\n\uFFFE中文\n\uFEFF中\n", "a\n\uFFFEzhōng wén \n\uFEFFzhōng \n"}, // data, not marks
     };
     for (const auto& c : cases) {
         for (const char* engine : {"--engine=native", "--engine=script"}) {
@@ -138,20 +143,25 @@ TEST(PinyinCli, InvalidInputIsReportedExactlyOrReplaced)
         std::string error;      // with --invalid=error
         QByteArray replaced;    // with --invalid=replace
     } cases[] = {
-        {{}, "ab\n中\xFF" "x\n", "(standard input):2:2: invalid UTF-8 at byte offset 6\n", "ab\nzhōng \xEF\xBF\xBDx\n"},
-        {{}, "\xE4\xB8", "(standard input):1:1: invalid UTF-8 at byte offset 0\n", "\xEF\xBF\xBD"},
-        {{}, "a\xED\xA0\x80", "(standard input):1:2: invalid UTF-8 at byte offset 1\n", "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-        {{}, "\xEF\xBB\xBF\n\xC0\x80", "(standard input):2:1: invalid UTF-8 at byte offset 4\n", "\n\xEF\xBF\xBD\xEF\xBF\xBD"},
-        {{"--encoding=gbk"}, "\xD6\xD0\n\xD6\xFF", "(standard input):2:1: invalid GBK at byte offset 3\n", "zhōng \n\xEF\xBF\xBD\xEF\xBF\xBD"},
-        {{"--encoding=utf-16le"}, QByteArray("a\0\x00\xDC", 4), "(standard input):1:2: invalid UTF-16LE at byte offset 2\n", "a\xEF\xBF\xBD"},
-        {{"--encoding=utf-16le"}, QByteArray("a\0b", 3), "(standard input):1:2: invalid UTF-16LE at byte offset 2\n", "a\xEF\xBF\xBD"},
+        {{}, "ab\n中\xFF" "x\n", "(standard input):2:2: invalid UTF-8 (illegal sequence FF) at byte offset 6\n", "ab\nzhōng \xEF\xBF\xBDx\n"},
+        {{}, "\xE4\xB8", "(standard input):1:1: invalid UTF-8 (truncated sequence E4 B8) at byte offset 0\n", "\xEF\xBF\xBD"},
+        {{}, "a\xED\xA0\x80", "(standard input):1:2: invalid UTF-8 (truncated sequence ED) at byte offset 1\n", "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {{}, "\xEF\xBB\xBF\n\xC0\x80", "(standard input):2:1: invalid UTF-8 (illegal sequence C0) at byte offset 4\n", "\n\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {{"--encoding=gbk"}, "\xD6\xD0\n\xD6\xFF", "(standard input):2:1: invalid GBK (illegal sequence D6 FF) at byte offset 3\n", "zhōng \n\xEF\xBF\xBD"},
+        {{"--encoding=utf-16le"}, QByteArray("a\0\x00\xDC", 4), "(standard input):1:2: invalid UTF-16LE (illegal sequence 00 DC) at byte offset 2\n", "a\xEF\xBF\xBD"},
+        {{}, "中文\n中\xFF", "(standard input):2:2: invalid UTF-8 (illegal sequence FF) at byte offset 10\n", "zhōng wén \nzhōng \xEF\xBF\xBD"},
+        {{"--encoding=utf-16le"}, QByteArray("a\0b", 3), "(standard input):1:2: invalid UTF-16LE (truncated sequence 62) at byte offset 2\n", "a\xEF\xBF\xBD"},
     };
     for (const auto& c : cases) {
+        std::optional<QByteArray> nativeOut;
         for (const char* engine : {"--engine=native", "--engine=script"}) {
             auto args = c.args;
             args.push_back(engine);
             const RunResult failed = RunCli(args, c.in);
             EXPECT_EQ(failed.status, 1) << c.in.toHex().toStdString();
+            // Both engines write the same bytes before stopping.
+            EXPECT_EQ(failed.out, nativeOut.value_or(failed.out)) << engine << " " << c.in.toHex().toStdString();
+            nativeOut = failed.out;
             EXPECT_EQ(failed.err.toStdString(), "lumetra-pinyin: " + c.error) << engine;
             args.push_back("--invalid=replace");
             const RunResult replaced = RunCli(args, c.in);
@@ -224,7 +234,7 @@ TEST(PinyinCli, LocatesInvalidInputDeepInALargeFile)
     in += "abc中\xF5tail\n" + kSample + "\n";
     const RunResult r = RunCli({}, in);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err.toStdString(), "lumetra-pinyin: (standard input):" + std::to_string(lines + 1) + ":5: invalid UTF-8 at byte offset " +
+    EXPECT_EQ(r.err.toStdString(), "lumetra-pinyin: (standard input):" + std::to_string(lines + 1) + ":5: invalid UTF-8 (illegal sequence F5) at byte offset " +
                                        std::to_string(offset) + "\n");
     EXPECT_EQ(r.out, Native(in.left(offset)));
 }
@@ -250,5 +260,140 @@ TEST(PinyinCli, KeepsEveryLineOfRandomInputs)
         ASSERT_EQ(r.out.count('\n'), in.count('\n'));
         ASSERT_EQ(r.out.endsWith('\n'), in.endsWith('\n'));
         ASSERT_EQ(r.out, Native(in)) << "round " << round;
+    }
+}
+
+TEST(PinyinCli, UnreadableInputsAreReportedAndTheOthersStillRun)
+{
+    ScopedWorkDir dir;
+    WriteFile(dir.file(QStringLiteral("a.txt")), "中\n");
+    ASSERT_TRUE(QDir().mkdir(QStringLiteral("sub")));
+    const RunResult r = RunCli({"missing.txt", "a.txt", "sub", "a.txt"});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out, "zhōng \nzhōng \n");
+    EXPECT_EQ(r.err, "lumetra-pinyin: missing.txt: No such file or directory\nlumetra-pinyin: sub: Is a directory\n");
+
+    // With -o the target is replaced only when every input succeeded.
+    WriteFile(dir.file(QStringLiteral("out.txt")), "old");
+    EXPECT_EQ(RunCli({"-o", "out.txt", "a.txt", "missing.txt"}).status, 3);
+    EXPECT_EQ(ReadFile(dir.file(QStringLiteral("out.txt"))), "old");
+}
+
+TEST(PinyinCli, AnInputThatIsTheOutputFileIsRefused)
+{
+    ScopedWorkDir dir;
+    WriteFile(dir.file(QStringLiteral("f")), "中\n");
+    WriteFile(dir.file(QStringLiteral("g")), "文\n");
+    const int f = ::open("f", O_RDONLY);
+    const int out = ::open("f", O_WRONLY | O_APPEND); // lumetra-pinyin f g - >> f
+    const int err = ::open("err", O_WRONLY | O_CREAT, 0600);
+    EXPECT_EQ(cli::RunPinyin({"f", "g", "-"}, {f, out, err}), 3);
+    for (int fd : {f, out, err})
+        ::close(fd);
+    EXPECT_EQ(ReadFile(dir.file(QStringLiteral("f"))), "中\nwén \n");
+    EXPECT_EQ(ReadFile(dir.file(QStringLiteral("err"))),
+              "lumetra-pinyin: f: input file is output file\nlumetra-pinyin: (standard input): input file is output file\n");
+}
+
+TEST(PinyinCli, ScriptEngineFailuresAreReportedAndLongLinesHaveNoTimeLimit)
+{
+    ScriptControl::SetAvailable(false);
+    const RunResult failed = RunCli({"--engine=script"}, "中\n文\n");
+    ScriptControl::SetAvailable(true);
+    EXPECT_EQ(failed.status, 4);
+    EXPECT_EQ(failed.out, "");
+    EXPECT_EQ(failed.err, "lumetra-pinyin: (standard input):1: the script engine failed: Class not registered\n");
+
+    // However short the host's limit elsewhere, the tool waits for its line.
+    const auto saved = ScriptControl::TimeLimit();
+    ScriptControl::SetTimeLimit(std::chrono::milliseconds(1));
+    QByteArray longLine;
+    for (int i = 0; i < 400; ++i)
+        longLine += kSample;
+    const RunResult r = RunCli({"--engine=script"}, "中\n" + longLine + "\n");
+    ScriptControl::SetTimeLimit(saved);
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "zhōng \n" + Native(longLine) + "\n");
+}
+
+TEST(PinyinCli, Utf32IsRefusedNotReadAsUtf16)
+{
+    const struct {
+        QByteArray in;
+        const char* mark;
+    } cases[] = {
+        {QByteArray("\xFF\xFE\0\0\x2D\x4E\0\0", 8), "FF FE 00 00"},
+        {QByteArray("\0\0\xFE\xFF\0\0\x4E\x2D", 8), "00 00 FE FF"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = RunCli({}, c.in);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.toStdString(), std::string("lumetra-pinyin: (standard input): UTF-32 input (byte-order mark ") +
+                                           c.mark + ") is not supported; convert it to UTF-8 first\n");
+    }
+}
+
+TEST(PinyinCli, HanOnlyLeavesEverythingButChineseCharactersAlone)
+{
+    const struct {
+        QByteArray in, out;
+    } cases[] = {
+        {"café nǐ hǎo", "café nǐ hǎo"},
+        {"你好，世界！", "nǐ hǎo ，shì jiè ！"},
+        {"nǐ hǎo ，shì jiè ！", "nǐ hǎo ，shì jiè ！"}, // its own output passes through
+        {"兙〇ü", "兙〇ü"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = RunCli({"--han-only"}, c.in);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, c.out) << c.in.toStdString();
+    }
+    EXPECT_NE(RunCli({}, "hǎo").out, "hǎo") << "without it, tone-marked letters are rewritten";
+}
+
+TEST(PinyinCli, HelpAndVersionReportWriteErrors)
+{
+    for (const char* option : {"--help", "--version"}) {
+        ScopedWorkDir dir;
+        const int full = ::open("/dev/full", O_WRONLY);
+        const int err = ::open("err", O_WRONLY | O_CREAT, 0600);
+        EXPECT_EQ(cli::RunPinyin({option}, {0, full, err}), 3) << option;
+        ::close(full);
+        ::close(err);
+        EXPECT_EQ(ReadFile(dir.file(QStringLiteral("err"))), "lumetra-pinyin: write error: No space left on device\n");
+    }
+}
+
+TEST(PinyinCli, EveryCompleteLineIsAnsweredBeforeTheToolWaitsForMore)
+{
+    QByteArray longLine; // over the size that is converted on two threads
+    while (longLine.size() < 900'000)
+        longLine += kSample;
+    const struct {
+        std::vector<std::string> options;
+        QByteArray first; // written, then the tool must answer before more comes
+    } cases[] = {
+        {{}, "a\n"},
+        {{}, "\n"},
+        {{"--encoding=utf-8"}, "\n"},
+        {{"--encoding=gbk"}, "\xD6\xD0\n"},
+        {{"--engine=script"}, "a\n"},
+        {{}, kSample + "\n" + longLine + "\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> argv{LUMETRA_PINYIN};
+        argv.insert(argv.end(), c.options.begin(), c.options.end());
+        test::ChildProcess child = test::Spawn(argv);
+        ASSERT_TRUE(test::WriteAll(child.in, c.first));
+        const QByteArray expected = Native(c.options == std::vector<std::string>{"--encoding=gbk"} ? "中\n" : c.first);
+        const QByteArray got = test::ReadFor(child.out, expected.size(), 10'000);
+        EXPECT_EQ(got.size(), expected.size()) << c.first.left(20).toStdString();
+        EXPECT_TRUE(got == expected) << c.first.left(20).toStdString();
+        test::WriteAll(child.in, "b\n");
+        ::close(std::exchange(child.in, -1));
+        EXPECT_EQ(test::ReadFor(child.out, 2, 10'000), "b\n");
+        const int status = child.Wait();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
 }

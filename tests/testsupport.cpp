@@ -1,5 +1,8 @@
 #include "testsupport.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <csignal>
 #include <sys/fsuid.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -63,6 +66,72 @@ std::string RunInChild(const std::function<std::string()>& body, bool dropPrivil
     int status = 0;
     ::waitpid(pid, &status, 0);
     return out;
+}
+
+} // namespace lumetra::test
+
+namespace lumetra::test {
+
+int ChildProcess::Wait()
+{
+    for (int* fd : {&in, &out, &err})
+        if (*fd >= 0)
+            ::close(std::exchange(*fd, -1));
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return status;
+}
+
+ChildProcess Spawn(const std::vector<std::string>& argv)
+{
+    std::signal(SIGPIPE, SIG_IGN); // a child that quits early must not end the tests
+    int in[2], out[2], err[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
+        return {};
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(in[0], 0);
+        ::dup2(out[1], 1);
+        ::dup2(err[1], 2);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    ::close(err[1]);
+    return {pid, in[1], out[0], err[0]};
+}
+
+QByteArray ReadFor(int fd, qsizetype wanted, int timeoutMs)
+{
+    QByteArray got;
+    char buf[65536];
+    while (got.size() < wanted) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, timeoutMs) <= 0)
+            break;
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n <= 0)
+            break;
+        got.append(buf, n);
+    }
+    return got;
+}
+
+bool WriteAll(int fd, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
 }
 
 } // namespace lumetra::test

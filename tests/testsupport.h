@@ -8,6 +8,9 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
+
+#include <sys/types.h>
 
 // Readable QString values in test failure messages.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -47,5 +50,26 @@ private:
 // Runs `body` in a child process, as an unprivileged user when the tests run
 // as root (so permission checks apply), and returns what it returned.
 std::string RunInChild(const std::function<std::string()>& body, bool dropPrivileges = true);
+
+} // namespace lumetra::test
+
+namespace lumetra::test {
+
+// A program started with pipes to its standard input and output (standard
+// error goes to a pipe too).
+struct ChildProcess {
+    pid_t pid = -1;
+    int in = -1;  // write end of its standard input
+    int out = -1; // read end of its standard output
+    int err = -1; // read end of its standard error
+    // Closes our pipe ends and waits; returns the raw wait status.
+    int Wait();
+};
+ChildProcess Spawn(const std::vector<std::string>& argv);
+
+// Reads from `fd` until `wanted` bytes came, the other end closed, or
+// `timeoutMs` passed without data.
+QByteArray ReadFor(int fd, qsizetype wanted, int timeoutMs);
+bool WriteAll(int fd, const QByteArray& bytes);
 
 } // namespace lumetra::test

@@ -1,0 +1,75 @@
+#include "options.h"
+
+#include <gtest/gtest.h>
+
+using namespace lumetra;
+using namespace lumetra::cli;
+
+TEST(Options, ParsedAsGetoptLongDoes)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::optional<std::string> output;
+        std::vector<std::string> inputs;
+        InputEncoding encoding = InputEncoding::Auto;
+    } cases[] = {
+        {{"--output", "F", "a"}, "F", {"a"}},
+        {{"--output=F", "a"}, "F", {"a"}},
+        {{"-o", "F", "a"}, "F", {"a"}},
+        {{"-oF", "a"}, "F", {"a"}},
+        {{"a", "--out=F"}, "F", {"a"}},                 // abbreviation; options after files
+        {{"--enc=gbk", "a"}, std::nullopt, {"a"}, InputEncoding::Gbk},
+        {{"--", "-o", "--help"}, std::nullopt, {"-o", "--help"}},
+        {{"-", "--encoding", "UTF-16"}, std::nullopt, {"-"}, InputEncoding::Utf16},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        const std::optional<Options> o = ParseOptions(c.args, error);
+        ASSERT_TRUE(o) << c.args[0] << ": " << error;
+        EXPECT_EQ(o->output, c.output) << c.args[0];
+        EXPECT_EQ(o->inputs, c.inputs) << c.args[0];
+        EXPECT_EQ(o->encoding, c.encoding) << c.args[0];
+        EXPECT_FALSE(o->help);
+    }
+}
+
+TEST(Options, EncodingNamesIgnoreCaseAndKnowTheUsualAliases)
+{
+    const struct {
+        const char* name;
+        InputEncoding encoding;
+    } cases[] = {
+        {"UTF-8", InputEncoding::Utf8},      {"utf8", InputEncoding::Utf8},        {"GBK", InputEncoding::Gbk},
+        {"CP936", InputEncoding::Gbk},       {"GB2312", InputEncoding::Gbk},       {"UTF-16LE", InputEncoding::Utf16LE},
+        {"utf-16be", InputEncoding::Utf16BE}, {"UTF-16", InputEncoding::Utf16},    {"Auto", InputEncoding::Auto},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        const auto o = ParseOptions({std::string("--encoding=") + c.name}, error);
+        ASSERT_TRUE(o) << c.name << ": " << error;
+        EXPECT_EQ(o->encoding, c.encoding) << c.name;
+    }
+}
+
+TEST(Options, UsageErrors)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {{"-o"}, "option requires an argument -- 'o'"},
+        {{"--output"}, "option '--output' requires an argument"},
+        {{"--frobnicate"}, "unrecognized or ambiguous option '--frobnicate'"},
+        {{"--e=x"}, "unrecognized or ambiguous option '--e=x'"}, // --encoding or --engine
+        {{"-x"}, "invalid option -- 'x'"},
+        {{"--encoding=latin1"}, "unknown encoding 'latin1' (auto, utf-8, gbk, utf-16, utf-16le, utf-16be)"},
+        {{"--output="}, "the output file name is empty"},
+        {{"--han-only", "--engine=script"},
+         "--han-only cannot be used with --engine=script (the script converts every letter it lists)"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(ParseOptions(c.args, error)) << c.args[0];
+        EXPECT_EQ(error, c.error);
+    }
+}
