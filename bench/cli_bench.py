@@ -1,15 +1,15 @@
 #!/usr/bin/env python3
 """Whole-process figures for lumetra-pinyin, printed as ratios from one run.
 
-Usage: bench/cli_bench.py [--build DIR] [--napi-dir DIR] [--runs N]
+Usage: bench/cli_bench.py [--build DIR] [--baseline DIR] [--runs N]
 
 - throughput on a 20 MB file of mixed text (Chinese, punctuation, Latin),
   output to /dev/null, in UTF-16 code units per second;
-- the ratio to @napi-rs/pinyin measured in-process on the same text (installed
-  with npm into a temporary folder, or taken from --napi-dir; the project
-  does not depend on it) and to `iconv -f UTF-8 -t UTF-16LE` on the same file;
+- the ratio to `iconv -f UTF-8 -t UTF-16LE` on the same file;
 - peak RSS for 20 MB and 200 MB inputs;
-- start-up: converting a one-line input, whole process.
+- start-up: converting a one-line input, whole process;
+- with --baseline, the same figures for the lumetra-pinyin of another build
+  (an older checkout, say), measured in the same run, and the ratios.
 """
 import argparse
 import json
@@ -23,23 +23,6 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-
-NAPI_SCRIPT = r"""
-const fs = require('fs');
-const { pinyin, PINYIN_STYLE } = require('@napi-rs/pinyin');
-const text = fs.readFileSync(process.argv[2], 'utf8');
-const lines = text.split('\n');
-const style = PINYIN_STYLE.WithTone;
-pinyin(lines[0], { style });
-let best = Infinity;
-for (let run = 0; run < 3; ++run) {
-  const t0 = process.hrtime.bigint();
-  for (const line of lines) pinyin(line, { style });
-  best = Math.min(best, Number(process.hrtime.bigint() - t0) / 1e9);
-}
-console.log(JSON.stringify({ seconds: best, units: text.length }));
-"""
-
 
 def make_input(path, size):
     lines = open(os.path.join(HERE, "data", "sample.txt"), encoding="utf-8").read().splitlines()
@@ -86,30 +69,27 @@ def peak_rss_kib(cmd):
                               check=True).stdout)
 
 
-def napi_units_per_second(napi_dir, text_path):
-    work = napi_dir
-    if not work:
-        if not shutil.which("npm") or not shutil.which("node"):
-            return None, "node/npm not available"
-        work = tempfile.mkdtemp(prefix="napi-pinyin-")
-        r = subprocess.run(["npm", "install", "--silent", "--no-audit", "--no-fund", "@napi-rs/pinyin"],
-                           cwd=work, capture_output=True, text=True)
-        if r.returncode != 0:
-            return None, "npm install failed: " + r.stderr.strip()[-200:]
-    script = os.path.join(work, "lumetra-bench.js")
-    with open(script, "w") as f:
-        f.write(NAPI_SCRIPT)
-    r = subprocess.run(["node", script, text_path], cwd=work, capture_output=True, text=True)
-    if r.returncode != 0:
-        return None, "node failed: " + r.stderr.strip()[-200:]
-    result = json.loads(r.stdout)
-    return result["units"] / result["seconds"], None
+def measure(tool, in20, in200, one, runs):
+    return {
+        "time": timed([tool, in20], runs),
+        "rss20": max(peak_rss_kib([tool, in20]) for _ in range(3)),
+        "rss200": max(peak_rss_kib([tool, in200]) for _ in range(3)),
+        "startup": timed([tool], 50, stdin=one),
+    }
+
+
+def report(name, m, units):
+    print("%s, 20 MB, whole process: %.1f ms = %.0f M code units/s  (target >= 300)"
+          % (name, m["time"] * 1e3, units / m["time"] / 1e6))
+    print("%s peak RSS: 20 MB input %.1f MB, 200 MB input %.1f MB, growth %.2f MB  (target <= 2 MB)"
+          % (name, m["rss20"] / 1024, m["rss200"] / 1024, (m["rss200"] - m["rss20"]) / 1024))
+    print("%s start-up, one line, whole process: %.1f ms  (target <= 15 ms)" % (name, m["startup"] * 1e3))
 
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--build", default=os.path.join(HERE, "..", "build"))
-    ap.add_argument("--napi-dir", default=os.environ.get("LUMETRA_NAPI_DIR"))
+    ap.add_argument("--baseline", help="build folder of another lumetra-pinyin to compare with")
     ap.add_argument("--runs", type=int, default=15)
     args = ap.parse_args()
     tool = os.path.join(args.build, "cli", "lumetra-pinyin")
@@ -125,27 +105,20 @@ def main():
             f.write("钓鱼岛是中国固有领土，又称作钓鱼山、钓屿、钓台或者是钓鱼台岛。\n")
         units = utf16_units(in20)
 
-        ours = timed([tool, in20], args.runs)
+        ours = measure(tool, in20, in200, one, args.runs)
+        base = None
+        if args.baseline:
+            base = measure(os.path.join(args.baseline, "cli", "lumetra-pinyin"), in20, in200, one, args.runs)
         iconv = timed(["iconv", "-f", "UTF-8", "-t", "UTF-16LE", in20], max(5, args.runs // 3))
-        rss20 = max(peak_rss_kib([tool, in20]) for _ in range(3))
-        rss200 = max(peak_rss_kib([tool, in200]) for _ in range(3))
-        startup = timed([tool], 50, stdin=one)
-        napi, why = napi_units_per_second(args.napi_dir, in20)
 
-    ours_rate = units / ours
     print("input: 20 MiB of mixed text, %d UTF-16 code units" % units)
-    print("lumetra-pinyin, 20 MB, whole process: %.1f ms = %.0f M code units/s  (target >= 300)"
-          % (ours * 1e3, ours_rate / 1e6))
-    if napi:
-        print("@napi-rs/pinyin in-process:          %.1f M code units/s; ours is %.1f x  (target >= 50 x)"
-              % (napi / 1e6, ours_rate / napi))
-    else:
-        print("@napi-rs/pinyin: skipped (%s)" % why)
-    print("iconv -f UTF-8 -t UTF-16LE:          %.1f ms; ours takes %.2f x its time  (target <= 3 x)"
-          % (iconv * 1e3, ours / iconv))
-    print("peak RSS: 20 MB input %.1f MB, 200 MB input %.1f MB, growth %.2f MB  (target <= 2 MB)"
-          % (rss20 / 1024, rss200 / 1024, (rss200 - rss20) / 1024))
-    print("start-up, one line, whole process: %.1f ms  (target <= 15 ms)" % (startup * 1e3))
+    report("lumetra-pinyin", ours, units)
+    print("iconv -f UTF-8 -t UTF-16LE: %.1f ms; ours takes %.2f x its time  (target <= 3 x)"
+          % (iconv * 1e3, ours["time"] / iconv))
+    if base:
+        report("baseline", base, units)
+        print("this build against the baseline: time %.2f x, peak RSS (200 MB) %.2f x, start-up %.2f x"
+              % (ours["time"] / base["time"], ours["rss200"] / base["rss200"], ours["startup"] / base["startup"]))
 
 
 if __name__ == "__main__":

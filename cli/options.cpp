@@ -12,7 +12,7 @@ const char* const kUsage =
     "Convert Chinese text to Hanyu Pinyin: every character the dictionary lists\n"
     "becomes its reading with tone marks and a space. The 23 tone-marked letters\n"
     "(ā á ǎ à ē é ě è ī í ǐ ì ō ó ǒ ò ū ú ǔ ù ǘ ǚ ǜ) are listed too, inside the\n"
-    "readings, so they are rewritten as well (\"hǎo\" gives \"h i o\") unless\n"
+    "readings, so they are rewritten as well (\"hǎo\" gives \"hi o\") unless\n"
     "--han-only is given; every other character is copied.\n"
     "Reads the FILEs in order, or standard input when none is given or for \"-\";\n"
     "writes UTF-8 (no byte-order mark) to standard output. Lines are kept: N lines\n"

@@ -1,6 +1,7 @@
 #include "command.h"
 
 #include "script.h"
+#include "scriptpool.h"
 #include "textbox.h"
 
 namespace lumetra {
@@ -23,12 +24,50 @@ QString ConvertLineByScript(const QString& line, TextBox& Memo_JS, const TextBox
 }
 
 void ConvertMemo(TextBox& Memo1, TextBox& Memo2, TextBox& Memo_JS, const TextBox& Memo_PY,
-                 const TextBox& Memo_JSMB)
+                 const TextBox& Memo_JSMB, const ConvertProgress& progress)
 {
+    using namespace std::chrono_literals;
     Memo2.Clear();
     const int n = Memo1.Count();
+    if (n == 0)
+        return;
+    QStringList lines;
+    lines.reserve(n);
     for (int i = 0; i < n; ++i)
-        Memo2.Add(ConvertLineByScript(Memo1.Line(i), Memo_JS, Memo_PY, Memo_JSMB));
+        lines << Memo1.Line(i);
+    const QString crLf = QStringLiteral("\r\n");
+    const QString dictionaryPiece = DictionaryPiece(Memo_PY.Text());
+    const QString scriptTemplate = Memo_JSMB.Text();
+    auto batch = std::make_shared<ScriptBatch>(dictionaryPiece + crLf, lines, crLf + scriptTemplate + crLf);
+    ScriptPool::Instance().Start(batch);
+
+    // Results go to Memo2 a few large steps at a time, not line by line.
+    constexpr auto kStep = 250ms;
+    int added = 0;
+    auto lastAdd = std::chrono::steady_clock::now();
+    bool cancelled = false;
+    while (added < n) {
+        const int finished = batch->WaitForProgress(progress ? 20ms : 1000ms);
+        if (progress && !progress(finished, n)) {
+            batch->Cancel();
+            cancelled = true;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (finished > added && (finished == n || cancelled || now - lastAdd >= kStep)) {
+            Memo2.AddLines(batch->Results(added, finished));
+            added = finished;
+            lastAdd = now;
+        }
+        if (cancelled)
+            break;
+    }
+    batch->Cancel();
+    if (added == 0)
+        return;
+    Memo_JS.Clear();
+    Memo_JS.Add(dictionaryPiece);
+    Memo_JS.Add(LinePiece(lines[added - 1]));
+    Memo_JS.Add(scriptTemplate);
 }
 
 } // namespace lumetra

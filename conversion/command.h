@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace lumetra {
@@ -18,11 +19,21 @@ QString ConvertLineByScript(const QString& line, TextBox& Memo_JS, const TextBox
 std::optional<QString> TryConvertLineByScript(const QString& line, TextBox& Memo_JS, const TextBox& Memo_PY,
                                               const TextBox& Memo_JSMB, QString& error);
 
+// Called on the command's thread at least every 50 ms while lines are
+// converted, with the number of lines finished so far (from the first on)
+// and the number in all; returning false cancels the run.
+using ConvertProgress = std::function<bool(int finished, int total)>;
+
 // The "查询" command: empties Memo2, then converts each of Memo1's lines (as
-// Memo1 counts them) through ConvertLineByScript and adds the result to
-// Memo2. Afterwards Memo2 holds exactly one line per line of Memo1 and
-// Memo_JS the script of the last line.
+// Memo1 counts them) as ConvertLineByScript would, and adds the results to
+// Memo2 in order, a large step at a time. Lines are evaluated in parallel on
+// ScriptPool's workers, each in a fresh script host object; the dictionary
+// text and the template are read once, at the start, so the caller must keep
+// Memo_PY and Memo_JSMB unchanged until the command returns. Afterwards Memo2
+// holds one line per line of Memo1 and Memo_JS the script of the last line;
+// when `progress` cancels, Memo2 holds the lines finished until then, in
+// order, and Memo_JS the script of the last of them.
 void ConvertMemo(TextBox& Memo1, TextBox& Memo2, TextBox& Memo_JS, const TextBox& Memo_PY,
-                 const TextBox& Memo_JSMB);
+                 const TextBox& Memo_JSMB, const ConvertProgress& progress = {});
 
 } // namespace lumetra

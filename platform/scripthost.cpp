@@ -118,7 +118,10 @@ QJSValue Run(QJSEngine& engine, const QString& code)
 
 } // namespace
 
-ScriptControl::ScriptControl() : engine_(std::make_unique<QJSEngine>()) {}
+// A fresh engine made ahead of need, per thread.
+static thread_local std::unique_ptr<QJSEngine> tPrepared;
+
+ScriptControl::ScriptControl(std::unique_ptr<QJSEngine> engine) : engine_(std::move(engine)) {}
 ScriptControl::~ScriptControl() = default;
 
 std::unique_ptr<ScriptControl> ScriptControl::Create(const QString& progId)
@@ -127,7 +130,8 @@ std::unique_ptr<ScriptControl> ScriptControl::Create(const QString& progId)
         throw Exception(QStringLiteral("Invalid class string"));
     if (!gAvailable.load())
         throw Exception(QStringLiteral("Class not registered"));
-    return std::unique_ptr<ScriptControl>(new ScriptControl());
+    std::unique_ptr<QJSEngine> engine = tPrepared ? std::move(tPrepared) : std::make_unique<QJSEngine>();
+    return std::unique_ptr<ScriptControl>(new ScriptControl(std::move(engine)));
 }
 
 void ScriptControl::SetLanguage(const QString& language)
@@ -156,6 +160,14 @@ QString ScriptControl::Eval(const QString& expression)
         throw Exception(QStringLiteral("Invalid use of Null"));
     return value.toString();
 }
+
+void ScriptControl::PrepareEngine()
+{
+    if (!tPrepared)
+        tPrepared = std::make_unique<QJSEngine>();
+}
+
+void ScriptControl::DropPreparedEngine() { tPrepared.reset(); }
 
 void ScriptControl::SetAvailable(bool available) { gAvailable = available; }
 void ScriptControl::SetTimeLimit(std::chrono::milliseconds limit) { gTimeLimitMs = limit.count(); }

@@ -30,6 +30,12 @@ public:
     // text; null cannot be converted and fails).
     QString Eval(const QString& expression);
 
+    // Makes a fresh engine ready on this thread, so that this thread's next
+    // Create costs nothing; the engine is created, used and destroyed on
+    // this thread. DropPreparedEngine destroys one left unused.
+    static void PrepareEngine();
+    static void DropPreparedEngine();
+
     // As if the host were unregistered: Create fails while this is false.
     static void SetAvailable(bool available);
     // An ExecuteStatement or Eval still running after this long is
@@ -44,7 +50,7 @@ public:
     static std::chrono::milliseconds TimeLimit();
 
 private:
-    ScriptControl();
+    explicit ScriptControl(std::unique_ptr<QJSEngine> engine);
     std::unique_ptr<QJSEngine> engine_;
     bool languageSet_ = false;
 };

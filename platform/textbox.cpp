@@ -8,6 +8,12 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 }
 
+void TextBox::AddLines(const QStringList& lines)
+{
+    for (const QString& line : lines)
+        Add(line);
+}
+
 void TextBox::LoadFromFile(const QString& fileName)
 {
     Clear();

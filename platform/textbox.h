@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace lumetra {
 
@@ -13,6 +14,8 @@ public:
 
     virtual void Clear() = 0;
     virtual void Add(const QString& line) = 0;
+    // Adds the lines in order, as Add would one by one.
+    virtual void AddLines(const QStringList& lines);
     virtual int Count() const = 0;
     virtual QString Line(int index) const = 0;
     virtual QString Text() const = 0;

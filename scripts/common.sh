@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake pkg-config python3
   qt6-base-dev qt6-declarative-dev
   libgtest-dev libbenchmark-dev
-  unicode-data
+  unicode-data groff-base
   fonts-wqy-microhei
 )
 # Only for running the window: the web buttons hand addresses to xdg-open.

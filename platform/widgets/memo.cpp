@@ -55,16 +55,25 @@ void Memo::Clear()
 
 void Memo::Add(const QString& line)
 {
+    AddLines({line});
+}
+
+void Memo::AddLines(const QStringList& lines)
+{
+    if (lines.isEmpty())
+        return;
     if (!inDocument_) {
-        textlines::Append(text_, line);
+        for (const QString& line : lines)
+            textlines::Append(text_, line);
         return;
     }
+    // One insertion: the layout is updated once for all the lines.
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
-    if (!document()->lastBlock().text().isEmpty())
-        cursor.insertBlock();
-    cursor.insertText(line);
-    cursor.insertBlock();
+    QString text = document()->lastBlock().text().isEmpty() ? QString() : QStringLiteral("\n");
+    text += lines.join(QLatin1Char('\n'));
+    text += QLatin1Char('\n');
+    cursor.insertText(text);
 }
 
 QString Memo::Text() const

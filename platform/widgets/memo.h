@@ -28,6 +28,7 @@ public:
 
     void Clear() override;
     void Add(const QString& line) override;
+    void AddLines(const QStringList& lines) override;
     int Count() const override;
     QString Line(int index) const override;
     QString Text() const override;

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace lumetra {
+
+// Lines evaluated through the script host on worker threads. Line i's
+// script is head + LinePiece(lines[i]) + tail; each evaluation runs in its own
+// fresh script host object (EvalScript), created, used and destroyed on one
+// worker thread.
+class ScriptBatch {
+public:
+    ScriptBatch(QString head, QStringList lines, QString tail);
+
+    int Size() const { return static_cast<int>(lines_.size()); }
+    // Waits at most `timeout` for more lines to finish; returns how many
+    // lines from the first on are finished.
+    int WaitForProgress(std::chrono::milliseconds timeout);
+    int Finished();
+    // No line is started after this; lines under way finish unseen.
+    void Cancel() { cancelled_ = true; }
+    // Results of lines [from, to), which must be finished.
+    QStringList Results(int from, int to);
+
+private:
+    friend class ScriptPool;
+    // Index of a line to evaluate next, or -1.
+    int Take();
+    QString Script(int index) const;
+    void Finish(int index, QString result);
+
+    const QString head_, tail_;
+    const QStringList lines_;
+    std::atomic<int> next_{0};
+    std::atomic<bool> cancelled_{false};
+    std::mutex mutex_;
+    std::condition_variable progress_;
+    std::vector<QString> results_;
+    std::vector<bool> done_;
+    int finished_ = 0; // lines [0, finished_) are done
+};
+
+// Worker threads (one per core, at least two), each keeping a fresh engine
+// ready for its next line. One pool per process, stopped when the
+// application object goes away.
+class ScriptPool {
+public:
+    static ScriptPool& Instance();
+    ~ScriptPool();
+
+    // Starts evaluating the batch's lines; the previous batch, if any, gets
+    // no more lines.
+    void Start(const std::shared_ptr<ScriptBatch>& batch);
+
+private:
+    explicit ScriptPool(int threads);
+    void Work();
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::shared_ptr<ScriptBatch> batch_;
+    bool quit_ = false;
+    std::vector<std::thread> threads_;
+};
+
+} // namespace lumetra
