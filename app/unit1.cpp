@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -85,11 +86,23 @@ void TForm1::Button2Click()
 
 void TForm1::Button3Click()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct RestoreCursor {
-        ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
-    } restore;
-    ConvertMemo(*Memo1, *Memo2, *Memo_JS, *Memo_PY, *Memo_JSMB);
+    // The window keeps answering (repaints, the desktop's checks) but takes
+    // no input, so nothing the command reads changes under it. A long run
+    // shows a progress dialog after half a second; cancelling it, or closing
+    // the window, keeps the lines finished so far.
+    BusyWindow busy(this);
+    QProgressDialog dialog(QStringLiteral("正在转换……"), QStringLiteral("取消"), 0, 0, this);
+    dialog.setWindowTitle(windowTitle());
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setMinimumDuration(500);
+    dialog.setAutoClose(false);
+    dialog.setAutoReset(false);
+    ConvertMemo(*Memo1, *Memo2, *Memo_JS, *Memo_PY, *Memo_JSMB, [&](int finished, int total) {
+        dialog.setMaximum(total);
+        dialog.setValue(finished);
+        QCoreApplication::processEvents();
+        return !dialog.wasCanceled() && !busy.CloseRequested();
+    });
 }
 
 void TForm1::Button5Click()

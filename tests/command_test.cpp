@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace lumetra;
 using namespace std::chrono_literals;
 
@@ -87,4 +89,68 @@ TEST(ConversionCommand, FailuresGiveEmptyOrUnchangedLines)
     EXPECT_EQ(Boxes(QStringLiteral("中\r\nab"), QStringLiteral("中zhong")).Run(), (QStringList{QString(), QStringLiteral("ab")}))
         << "no comma after the first occurrence: the script is interrupted";
     ScriptControl::SetTimeLimit(saved);
+}
+
+namespace {
+
+// Random lines over Chinese characters, tone-marked letters, quotes,
+// backslashes, U+2028, ASCII and 兙, which the dictionary below lists last
+// with no comma after it: lines holding it never end and time out.
+QString RandomLines(int count, std::uint32_t seed)
+{
+    const QString pieces[] = {QStringLiteral("中"), QStringLiteral("文"), QStringLiteral("ā"), QStringLiteral("ǚ"),
+                              QStringLiteral("a"),  QStringLiteral(" "),  QStringLiteral("\""), QStringLiteral("\\"),
+                              QStringLiteral("，"), QStringLiteral("\u2028"), QStringLiteral("钓鱼岛")};
+    std::mt19937 random(seed);
+    QStringList lines;
+    for (int i = 0; i < count; ++i) {
+        QString line;
+        const int length = int(random() % 12);
+        for (int k = 0; k < length; ++k)
+            line += pieces[random() % std::size(pieces)];
+        if (random() % 25 == 0)
+            line += QStringLiteral("兙");
+        lines << line;
+    }
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+} // namespace
+
+TEST(ConversionCommand, ParallelRunEqualsTheSerialPathLineForLine)
+{
+    const auto saved = ScriptControl::TimeLimit();
+    ScriptControl::SetTimeLimit(100ms);
+    Boxes boxes(RandomLines(300, 11), EmbeddedDictionaryText() + QStringLiteral("兙x"));
+    boxes.Run();
+    StringBox serialJs;
+    QStringList serial;
+    for (int i = 0; i < boxes.Memo1.Count(); ++i)
+        serial << ConvertLineByScript(boxes.Memo1.Line(i), serialJs, boxes.Memo_PY, boxes.Memo_JSMB);
+    ScriptControl::SetTimeLimit(saved);
+
+    ASSERT_EQ(boxes.Memo2.Count(), 300);
+    EXPECT_GT(serial.count(QString()), 5) << "some lines failed";
+    for (int i = 0; i < 300; ++i)
+        EXPECT_EQ(boxes.Memo2.Line(i), serial[i]) << "line " << i << ": " << boxes.Memo1.Line(i).toStdString();
+    EXPECT_EQ(boxes.Memo_JS.Text(), serialJs.Text()) << "Memo_JS holds the last line's script";
+}
+
+TEST(ConversionCommand, CancellingKeepsAnExactPrefix)
+{
+    Boxes boxes(RandomLines(400, 5));
+    int calls = 0;
+    ConvertMemo(boxes.Memo1, boxes.Memo2, boxes.Memo_JS, boxes.Memo_PY, boxes.Memo_JSMB, [&](int finished, int total) {
+        ++calls;
+        EXPECT_EQ(total, 400);
+        return finished < 20;
+    });
+    const int kept = boxes.Memo2.Count();
+    EXPECT_GE(kept, 20);
+    EXPECT_LT(kept, 400);
+    EXPECT_GT(calls, 0);
+    StringBox js;
+    for (int i = 0; i < kept; ++i)
+        EXPECT_EQ(boxes.Memo2.Line(i), ConvertLineByScript(boxes.Memo1.Line(i), js, boxes.Memo_PY, boxes.Memo_JSMB));
+    EXPECT_EQ(boxes.Memo_JS.Text(), js.Text());
 }

@@ -75,3 +75,22 @@ TEST(Memo, DeferredTextMovesIntoTheDocumentWhenFocused)
     lumetra::test::TypeText(&box.memo, QStringLiteral("文wen,"));
     EXPECT_EQ(box.memo.Text(), QStringLiteral("中zhong,文wen,")) << "what the user typed counts";
 }
+
+TEST(Memo, RowsFollowTheFont)
+{
+    ShownMemo box(true, 300);
+    QFont font = box.memo.font();
+    font.setPixelSize(13);
+    box.memo.setFont(font);
+    box.memo.SetText(QString(40, QChar(0x4E2D)));
+    const int small = box.memo.Count();
+    QString joined;
+    font.setPixelSize(26);
+    box.memo.setFont(font);
+    const int large = box.memo.Count();
+    EXPECT_GT(large, small) << "larger characters need more rows";
+    for (int i = 0; i < large; ++i)
+        joined += box.memo.Line(i);
+    EXPECT_EQ(joined, QString(40, QChar(0x4E2D))) << "no row lost";
+    EXPECT_TRUE(box.memo.Line(large).isEmpty());
+}

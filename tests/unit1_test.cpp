@@ -2,12 +2,16 @@
 #include "dictionary.h"
 #include "memo.h"
 #include "project1.h"
+#include "scripthost.h"
 #include "guisupport.h"
 #include "testsupport.h"
 #include "transliterator.h"
 #include "unit1.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QDesktopServices>
 #include <QFile>
 #include <QGroupBox>
@@ -197,6 +201,84 @@ TEST_F(Window, WebButtonsOpenTheirAddresses)
     EXPECT_EQ(catcher.urls[0].toString(), QStringLiteral("http://www.korvasto.example/?qq=Korvasto1.0.201400805"));
     EXPECT_EQ(catcher.urls[1].toString(),
               QStringLiteral("http://www.korvasto.example/data/xingmingwuxing/?qq=Korvasto1.0.201400805"));
+}
+
+namespace {
+
+// Input lines that each take the whole (shortened) time limit: the
+// dictionary is made to lack the comma after 中.
+struct SlowRun {
+    explicit SlowRun(TForm1* form, int lines)
+    {
+        ScriptControl::SetTimeLimit(std::chrono::milliseconds(200));
+        form->Memo_PY->SetText(QStringLiteral("中zhong"));
+        QStringList text;
+        for (int i = 0; i < lines; ++i)
+            text << QStringLiteral("a%1中").arg(i);
+        form->Memo1->SetText(text.join(QStringLiteral("\r\n")));
+    }
+    ~SlowRun() { ScriptControl::SetTimeLimit(saved); }
+    std::chrono::milliseconds saved = ScriptControl::TimeLimit();
+};
+
+} // namespace
+
+TEST_F(Window, LongRunShowsProgressAndCancelKeepsThePrefix)
+{
+    SlowRun slow(form, 40); // about 4 s on two workers
+    bool sawDialog = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QProgressDialog* d : form->findChildren<QProgressDialog*>())
+            if (d->isVisible() && d->value() >= 4) {
+                sawDialog = true;
+                EXPECT_EQ(d->labelText(), QStringLiteral("正在转换……"));
+                d->cancel();
+            }
+    });
+    poll.start(20);
+    QElapsedTimer clock;
+    clock.start();
+    Press(form->Button3);
+    poll.stop();
+    EXPECT_TRUE(sawDialog);
+    EXPECT_LT(clock.elapsed(), 3000) << "cancelled before the end";
+    const QStringList kept = Lines(*form->Memo2);
+    EXPECT_GE(kept.size(), 4);
+    EXPECT_LT(kept.size(), 40);
+    EXPECT_EQ(kept, QStringList(kept.size(), QString())) << "lines that time out are empty";
+}
+
+TEST_F(Window, InputDuringARunIsDiscardedNotQueued)
+{
+    SlowRun slow(form, 6);
+    form->Memo1->setFocus();
+    QTimer::singleShot(100, [&] {
+        QTest::keyClicks(form->Memo1, QStringLiteral("xyz"));
+        Press(form->Button1); // "退出"
+    });
+    const QString before = form->Memo1->Text();
+    Press(form->Button3);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->Memo1->Text(), before);
+    EXPECT_TRUE(form->isVisible()) << "the click on 退出 was not kept for later";
+    EXPECT_EQ(Lines(*form->Memo2).size(), 6);
+}
+
+TEST(WindowRun, ClosingTheWindowDuringARunEndsTheProgramNormally)
+{
+    ScopedWorkDir dir;
+    TForm1* form = StartProject1(*Application::Instance());
+    SlowRun slow(form, 40);
+    QTimer::singleShot(0, form->Button3, &QPushButton::click);
+    QTimer::singleShot(500, form, &QWidget::close);
+    QElapsedTimer clock;
+    clock.start();
+    QApplication::setQuitOnLastWindowClosed(true); // as in the program
+    Application::Instance()->Run(); // FormDestroy runs when the loop ends
+    QApplication::setQuitOnLastWindowClosed(false);
+    EXPECT_LT(clock.elapsed(), 3000) << "the run was cancelled";
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("Pinyin.dat"))));
 }
 
 TEST(WindowStart, UnwritableDirectoryIsReportedAndConversionsGiveEmptyLines)

@@ -90,3 +90,53 @@ void Application::ShowMessage(const MessageBoxRequest& request)
 }
 
 } // namespace lumetra
+
+namespace lumetra {
+
+BusyWindow::BusyWindow(QWidget* window) : window_(window)
+{
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    qApp->installEventFilter(this);
+}
+
+BusyWindow::~BusyWindow()
+{
+    qApp->removeEventFilter(this);
+    QApplication::restoreOverrideCursor();
+    if (closeRequested_)
+        QMetaObject::invokeMethod(window_, &QWidget::close, Qt::QueuedConnection);
+}
+
+bool BusyWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Close:
+        if (watched == window_) {
+            closeRequested_ = true;
+            event->ignore();
+            return true;
+        }
+        break;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::InputMethod:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+        if (watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == window_)
+            return true;
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+} // namespace lumetra

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMessageBox>
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -62,6 +63,29 @@ private:
     std::unique_ptr<QApplication> qapp_;
     QString title_;
     Form* mainForm_ = nullptr;
+};
+
+} // namespace lumetra
+
+namespace lumetra {
+
+// While alive, the window is busy: keyboard and mouse input meant for it is
+// discarded (not queued for later), and the cursor shows that work is under
+// way. Other windows, such as a progress dialog, still get their input. A
+// request to close the window is held until the work ends (the work should
+// stop when CloseRequested() says so), and then carried out.
+class BusyWindow : public QObject {
+public:
+    explicit BusyWindow(QWidget* window);
+    ~BusyWindow() override;
+    bool CloseRequested() const { return closeRequested_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* window_;
+    bool closeRequested_ = false;
 };
 
 } // namespace lumetra

@@ -93,10 +93,16 @@ void Memo::SetText(const QString& text)
         text_ = text;
 }
 
+Memo::RowsKey Memo::CurrentRowsKey() const
+{
+    return {document()->revision(), viewport()->width(), document()->defaultFont().key(), lineWrapMode(),
+            wordWrapMode()};
+}
+
 const QVector<Memo::Row>& Memo::Rows() const
 {
-    const int width = viewport()->width();
-    if (rowsRevision_ == document()->revision() && rowsWidth_ == width && !rows_.isEmpty())
+    const RowsKey key = CurrentRowsKey();
+    if (rowsKey_ == key && !rows_.isEmpty())
         return rows_;
     rows_.clear();
     QAbstractTextDocumentLayout* layout = document()->documentLayout();
@@ -109,8 +115,7 @@ const QVector<Memo::Row>& Memo::Rows() const
     const QTextBlock last = document()->lastBlock();
     if (last.text().isEmpty() && !rows_.isEmpty())
         rows_.removeLast(); // a last empty row does not count
-    rowsRevision_ = document()->revision();
-    rowsWidth_ = width;
+    rowsKey_ = key;
     return rows_;
 }
 

@@ -53,9 +53,19 @@ private:
 
     QString text_;          // the text while deferred
     bool inDocument_ = true;
+    // The rows as laid out last, and what that layout depended on: the text,
+    // the width, the font and the wrapping.
+    struct RowsKey {
+        int revision = -1;
+        int width = -1;
+        QString font;
+        int lineWrap = -1;
+        int wordWrap = -1;
+        bool operator==(const RowsKey&) const = default;
+    };
+    RowsKey CurrentRowsKey() const;
     mutable QVector<Row> rows_;
-    mutable int rowsRevision_ = -1;
-    mutable int rowsWidth_ = -1;
+    mutable RowsKey rowsKey_;
 };
 
 } // namespace lumetra
