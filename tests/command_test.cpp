@@ -129,9 +129,9 @@ TEST(ConversionCommand, ParallelRunEqualsTheSerialPathLineForLine)
         serial << ConvertLineByScript(boxes.Memo1.Line(i), serialJs, boxes.Memo_PY, boxes.Memo_JSMB);
     ScriptControl::SetTimeLimit(saved);
 
-    ASSERT_EQ(boxes.Memo2.Count(), 300);
+    ASSERT_EQ(boxes.Memo2.Count(), serial.size());
     EXPECT_GT(serial.count(QString()), 5) << "some lines failed";
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < serial.size(); ++i)
         EXPECT_EQ(boxes.Memo2.Line(i), serial[i]) << "line " << i << ": " << boxes.Memo1.Line(i).toStdString();
     EXPECT_EQ(boxes.Memo_JS.Text(), serialJs.Text()) << "Memo_JS holds the last line's script";
 }
@@ -139,15 +139,16 @@ TEST(ConversionCommand, ParallelRunEqualsTheSerialPathLineForLine)
 TEST(ConversionCommand, CancellingKeepsAnExactPrefix)
 {
     Boxes boxes(RandomLines(400, 5));
+    const int n = boxes.Memo1.Count();
     int calls = 0;
     ConvertMemo(boxes.Memo1, boxes.Memo2, boxes.Memo_JS, boxes.Memo_PY, boxes.Memo_JSMB, [&](int finished, int total) {
         ++calls;
-        EXPECT_EQ(total, 400);
+        EXPECT_EQ(total, n);
         return finished < 20;
     });
     const int kept = boxes.Memo2.Count();
     EXPECT_GE(kept, 20);
-    EXPECT_LT(kept, 400);
+    EXPECT_LT(kept, n);
     EXPECT_GT(calls, 0);
     StringBox js;
     for (int i = 0; i < kept; ++i)
