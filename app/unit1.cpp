@@ -7,6 +7,7 @@
 #include "shell.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -87,21 +88,26 @@ void TForm1::Button2Click()
 void TForm1::Button3Click()
 {
     // The window keeps answering (repaints, the desktop's checks) but takes
-    // no input, so nothing the command reads changes under it. A long run
-    // shows a progress dialog after half a second; cancelling it, or closing
-    // the window, keeps the lines finished so far.
+    // no input, so nothing the command reads changes under it. A run that
+    // lasts gets a progress dialog after half a second; cancelling it, or
+    // closing the window, keeps the lines finished so far.
     BusyWindow busy(this);
-    QProgressDialog dialog(QStringLiteral("正在转换……"), QStringLiteral("取消"), 0, 0, this);
-    dialog.setWindowTitle(windowTitle());
-    dialog.setWindowModality(Qt::WindowModal);
-    dialog.setMinimumDuration(500);
-    dialog.setAutoClose(false);
-    dialog.setAutoReset(false);
+    std::unique_ptr<QProgressDialog> dialog;
+    QElapsedTimer clock;
+    clock.start();
     ConvertMemo(*Memo1, *Memo2, *Memo_JS, *Memo_PY, *Memo_JSMB, [&](int finished, int total) {
-        dialog.setMaximum(total);
-        dialog.setValue(finished);
+        if (!dialog && clock.elapsed() >= 500) {
+            dialog = std::make_unique<QProgressDialog>(QStringLiteral("正在转换……"), QStringLiteral("取消"), 0, total, this);
+            dialog->setWindowTitle(windowTitle());
+            dialog->setWindowModality(Qt::WindowModal);
+            dialog->setMinimumDuration(0);
+            dialog->setAutoClose(false);
+            dialog->setAutoReset(false);
+        }
+        if (dialog)
+            dialog->setValue(finished);
         QCoreApplication::processEvents();
-        return !dialog.wasCanceled() && !busy.CloseRequested();
+        return !(dialog && dialog->wasCanceled()) && !busy.CloseRequested();
     });
 }
 

@@ -86,6 +86,30 @@ void EvalScriptSampleLine(benchmark::State& state)
 }
 BENCHMARK(EvalScriptSampleLine)->Unit(benchmark::kMillisecond);
 
+// The "查询" command without a window: N lines of the sample through the
+// worker threads, against the same lines one after another on this thread.
+void QueryCommand(benchmark::State& state, bool parallel)
+{
+    QStringList lines;
+    for (int i = 0; i < state.range(0); ++i)
+        lines << kSampleLine;
+    StringBox memo1(lines.join(QStringLiteral("\r\n"))), memo2, memoJS, memoPY(Dictionary()), memoJSMB(ScriptTemplate());
+    if (parallel)
+        ConvertMemo(memo1, memo2, memoJS, memoPY, memoJSMB); // workers started, engines ready
+    for (auto _ : state) {
+        if (parallel) {
+            ConvertMemo(memo1, memo2, memoJS, memoPY, memoJSMB);
+        } else {
+            memo2.Clear();
+            for (int i = 0; i < memo1.Count(); ++i)
+                memo2.Add(ConvertLineByScript(memo1.Line(i), memoJS, memoPY, memoJSMB));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK_CAPTURE(QueryCommand, parallel, true)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(QueryCommand, serial, false)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)

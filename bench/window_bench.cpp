@@ -1,5 +1,6 @@
-// The window's costs: start-up to a shown window (whole process), and one
-// "查询" line against a bare EvalScript of the same script.
+// The window's costs: start-up to a shown window (whole process), and "查询"
+// on 1, 100 and 1,000 lines of real text against the serial bare EvalScript
+// of the same lines, with the longest stretch without event processing.
 //
 //   lumetra_window_bench            runs both and prints the figures
 //   lumetra_window_bench --child    (internal) one timed start-up
@@ -7,6 +8,7 @@
 #include "memo.h"
 #include "project1.h"
 #include "script.h"
+#include "textbox.h"
 #include "unit1.h"
 
 #include <QApplication>
@@ -15,7 +17,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <benchmark/benchmark.h>
+#include <QFile>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -67,40 +70,76 @@ double StartupSeconds(int runs)
     return seconds[seconds.size() / 2];
 }
 
-const QString kSampleLine = QStringLiteral("钓鱼岛是中国固有领土，又称作钓鱼山、钓屿、钓台或者是钓鱼台岛。");
-constexpr int kLines = 20;
-
-void QueryPerLine(benchmark::State& state)
+// `rows` displayed rows of real Chinese text in Memo1, each fitting the box.
+void FillInput(int rows)
 {
-    QString input;
-    for (int i = 0; i < kLines; ++i)
-        input += kSampleLine + QStringLiteral("\r\n");
-    Form1->Memo1->SetText(input);
-    for (auto _ : state)
-        Form1->Button3Click();
-    state.SetItemsProcessed(state.iterations() * kLines);
+    QFile f(QStringLiteral(LUMETRA_BENCH_DATA "/sample.txt"));
+    f.open(QIODevice::ReadOnly);
+    const QString sample = QString::fromUtf8(f.readAll()).replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    QString text;
+    do {
+        text += sample;
+        Form1->Memo1->SetText(text);
+    } while (Form1->Memo1->Count() < rows);
+    QStringList lines;
+    for (int i = 0; i < rows; ++i)
+        lines << Form1->Memo1->Line(i);
+    Form1->Memo1->SetText(lines.join(QStringLiteral("\r\n")));
 }
 
-void BareEvalScript(benchmark::State& state)
+// The same lines through EvalScript one after another on this thread, each
+// in a fresh engine, with the script assembled as the command assembles it.
+double SerialBareSeconds()
 {
-    Form1->Memo1->SetText(kSampleLine);
-    Form1->Button3Click();
-    const QString script = Form1->Memo_JS->Text();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(EvalScript(script, QStringLiteral("trans()")));
-    state.SetItemsProcessed(state.iterations());
-}
-
-class Collect : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            perLine[r.benchmark_name()] = r.GetAdjustedRealTime() / (r.benchmark_name() == "QueryPerLine" ? kLines : 1);
-        ConsoleReporter::ReportRuns(runs);
+    QElapsedTimer t;
+    t.start();
+    StringBox js;
+    for (int i = 0; i < Form1->Memo1->Count(); ++i) {
+        js.Clear();
+        js.Add(DictionaryPiece(Form1->Memo_PY->Text()));
+        js.Add(LinePiece(Form1->Memo1->Line(i)));
+        js.Add(Form1->Memo_JSMB->Text());
+        EvalScript(js.Text(), QStringLiteral("trans()"));
     }
-    std::map<std::string, double> perLine; // in the run's time unit
+    return t.nsecsElapsed() / 1e9;
+}
+
+struct QueryFigures {
+    double seconds;
+    double longestStretch; // longest time without event processing, seconds
 };
+
+// "查询" as the user presses it, with a timer that fires whenever events are
+// processed: the longest gap between its firings is the longest stretch in
+// which the window could not answer.
+QueryFigures Query()
+{
+    QElapsedTimer t;
+    qint64 last = 0, longest = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = t.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    tick.start(1);
+    t.start();
+    Form1->Button3Click();
+    const qint64 end = t.nsecsElapsed();
+    longest = std::max(longest, end - last);
+    return {end / 1e9, longest / 1e9};
+}
+
+template <typename F>
+double Median(int runs, F f)
+{
+    std::vector<double> v;
+    for (int i = 0; i < runs; ++i)
+        v.push_back(f());
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
 
 } // namespace
 
@@ -115,17 +154,31 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     QDir::setCurrent(dir.path());
     StartProject1(app)->Show();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RegisterBenchmark("QueryPerLine", QueryPerLine)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BareEvalScript", BareEvalScript)->Unit(benchmark::kMillisecond);
-    Collect reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!QTest::qWaitForWindowExposed(Form1))
+        return 1;
+    std::printf("start-up to shown window (median of 9, %s): %.3f s\n", qPrintable(QGuiApplication::platformName()),
+                startup);
+    std::printf("\n%6s %12s %14s %7s %16s\n", "lines", "查询 (s)", "serial bare (s)", "ratio", "longest stretch");
+    for (const int lines : {1, 100, 1000}) {
+        FillInput(lines);
+        const int runs = lines == 1 ? 21 : lines == 100 ? 5 : 3;
+        Query(); // the workers and their first engines
+        double stretch = 0;
+        const double query = Median(runs, [&] {
+            // As a user presses it: the workers idle, their engines ready.
+            QTest::qWait(100);
+            const QueryFigures f = Query();
+            stretch = std::max(stretch, f.longestStretch);
+            return f.seconds;
+        });
+        const double bare = Median(runs, [] {
+            QTest::qWait(100);
+            return SerialBareSeconds();
+        });
+        std::printf("%6d %12.4f %14.4f %7.2f %13.1f ms\n", Form1->Memo1->Count(), query, bare, query / bare,
+                    stretch * 1e3);
+    }
+    std::printf("targets: 1,000 lines <= 0.55 x, one line <= 1.0 x, longest stretch <= 100 ms\n");
     app.DestroyMainForm();
-
-    std::printf("\nstart-up to shown window (median of 9, %s): %.3f s (target <= 0.5 s)\n",
-                qPrintable(QGuiApplication::platformName()), startup);
-    const double query = reporter.perLine["QueryPerLine"], bare = reporter.perLine["BareEvalScript"];
-    std::printf("查询 per line %.3f ms, bare EvalScript %.3f ms: ratio %.3f (target <= 1.2)\n", query, bare,
-                query / bare);
     return 0;
 }

@@ -41,26 +41,17 @@ void ConvertMemo(TextBox& Memo1, TextBox& Memo2, TextBox& Memo_JS, const TextBox
     auto batch = std::make_shared<ScriptBatch>(dictionaryPiece + crLf, lines, crLf + scriptTemplate + crLf);
     ScriptPool::Instance().Start(batch);
 
-    // Results go to Memo2 a few large steps at a time, not line by line.
-    constexpr auto kStep = 250ms;
-    int added = 0;
-    auto lastAdd = std::chrono::steady_clock::now();
-    bool cancelled = false;
-    while (added < n) {
-        const int finished = batch->WaitForProgress(progress ? 20ms : 1000ms);
-        if (progress && !progress(finished, n)) {
-            batch->Cancel();
-            cancelled = true;
-        }
-        const auto now = std::chrono::steady_clock::now();
-        if (finished > added && (finished == n || cancelled || now - lastAdd >= kStep)) {
-            Memo2.AddLines(batch->Results(added, finished));
-            added = finished;
-            lastAdd = now;
-        }
-        if (cancelled)
+    // The results go to Memo2 in one step: a text box lays out what it is
+    // given, and doing that line by line would cost more than the lines.
+    int finished = 0;
+    while (finished < n) {
+        // A line or two (the usual case) is waited for awake.
+        finished = batch->WaitForProgress(finished, progress ? 50ms : 1000ms, n <= 2);
+        if (finished < n && progress && !progress(finished, n))
             break;
     }
+    const int added = finished;
+    Memo2.AddLines(batch->Results(0, added));
     batch->Cancel();
     if (added == 0)
         return;

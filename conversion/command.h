@@ -20,13 +20,13 @@ std::optional<QString> TryConvertLineByScript(const QString& line, TextBox& Memo
                                               const TextBox& Memo_JSMB, QString& error);
 
 // Called on the command's thread at least every 50 ms while lines are
-// converted, with the number of lines finished so far (from the first on)
+// still being converted (not once they are all done), with the number of lines finished so far (from the first on)
 // and the number in all; returning false cancels the run.
 using ConvertProgress = std::function<bool(int finished, int total)>;
 
 // The "查询" command: empties Memo2, then converts each of Memo1's lines (as
 // Memo1 counts them) as ConvertLineByScript would, and adds the results to
-// Memo2 in order, a large step at a time. Lines are evaluated in parallel on
+// Memo2 in order, in one step. Lines are evaluated in parallel on
 // ScriptPool's workers, each in a fresh script host object; the dictionary
 // text and the template are read once, at the start, so the caller must keep
 // Memo_PY and Memo_JSMB unchanged until the command returns. Afterwards Memo2

@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <malloc.h>
+
 namespace lumetra {
 
 ScriptBatch::ScriptBatch(QString head, QStringList lines, QString tail)
@@ -22,9 +24,13 @@ int ScriptBatch::Take()
     return i < Size() ? i : -1;
 }
 
-QString ScriptBatch::Script(int index) const
+const QString& ScriptBatch::Script(int index, QString& buffer) const
 {
-    return head_ + LinePiece(lines_[index]) + tail_;
+    buffer.resize(0);
+    buffer += head_;
+    buffer += LinePiece(lines_[index]);
+    buffer += tail_;
+    return buffer;
 }
 
 void ScriptBatch::Finish(int index, QString result)
@@ -34,20 +40,19 @@ void ScriptBatch::Finish(int index, QString result)
     done_[static_cast<std::size_t>(index)] = true;
     while (finished_ < Size() && done_[static_cast<std::size_t>(finished_)])
         ++finished_;
+    finishedSoFar_.store(finished_, std::memory_order_release);
     progress_.notify_all();
 }
 
-int ScriptBatch::WaitForProgress(std::chrono::milliseconds timeout)
+int ScriptBatch::WaitForProgress(int known, std::chrono::milliseconds timeout, bool spin)
 {
+    if (spin) {
+        const auto until = std::chrono::steady_clock::now() + std::min(timeout, std::chrono::milliseconds(10));
+        while (finishedSoFar_.load(std::memory_order_acquire) <= known && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+    }
     std::unique_lock lock(mutex_);
-    const int before = finished_;
-    progress_.wait_for(lock, timeout, [&] { return finished_ != before; });
-    return finished_;
-}
-
-int ScriptBatch::Finished()
-{
-    std::lock_guard lock(mutex_);
+    progress_.wait_for(lock, timeout, [&] { return finished_ > known; });
     return finished_;
 }
 
@@ -68,6 +73,12 @@ std::unique_ptr<ScriptPool> gPool;
 ScriptPool& ScriptPool::Instance()
 {
     if (!gPool) {
+        // Every line allocates and frees script texts of a few hundred
+        // kilobytes and an engine's worth of memory. Served from the heap and
+        // kept there, rather than mapped and unmapped each time, they cost no
+        // page faults; on two cores that is about a fifth of the run's time.
+        mallopt(M_MMAP_THRESHOLD, 64 << 20);
+        mallopt(M_TRIM_THRESHOLD, 256 << 20);
         gPool.reset(new ScriptPool(std::max(2, QThread::idealThreadCount())));
         // Engines must be gone before the application object is.
         qAddPostRoutine([] { gPool.reset(); });
@@ -107,7 +118,11 @@ void ScriptPool::Start(const std::shared_ptr<ScriptBatch>& batch)
 
 void ScriptPool::Work()
 {
+    // The engine of a finished line is destroyed after its result is handed
+    // on, together with making the next one.
+    ScriptControl::DeferReleaseOnThisThread();
     ScriptControl::PrepareEngine();
+    QString script;
     for (;;) {
         std::shared_ptr<ScriptBatch> batch;
         int index = -1;
@@ -118,7 +133,7 @@ void ScriptPool::Work()
                 break;
             batch = batch_;
         }
-        batch->Finish(index, EvalScript(batch->Script(index), QStringLiteral("trans()")));
+        batch->Finish(index, EvalScript(batch->Script(index, script), QStringLiteral("trans()")));
         ScriptControl::PrepareEngine();
     }
     ScriptControl::DropPreparedEngine();

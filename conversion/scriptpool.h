@@ -22,10 +22,12 @@ public:
     ScriptBatch(QString head, QStringList lines, QString tail);
 
     int Size() const { return static_cast<int>(lines_.size()); }
-    // Waits at most `timeout` for more lines to finish; returns how many
-    // lines from the first on are finished.
-    int WaitForProgress(std::chrono::milliseconds timeout);
-    int Finished();
+    // Waits at most `timeout` until more than `known` lines are finished;
+    // returns how many lines from the first on are finished. With `spin`,
+    // polls for the first few milliseconds instead of sleeping: a line takes
+    // about that long, and a thread woken from sleep may take a millisecond
+    // or two to run again.
+    int WaitForProgress(int known, std::chrono::milliseconds timeout, bool spin = false);
     // No line is started after this; lines under way finish unseen.
     void Cancel() { cancelled_ = true; }
     // Results of lines [from, to), which must be finished.
@@ -35,7 +37,9 @@ private:
     friend class ScriptPool;
     // Index of a line to evaluate next, or -1.
     int Take();
-    QString Script(int index) const;
+    // Line `index`'s script, built in `buffer` (which keeps its capacity
+    // from line to line).
+    const QString& Script(int index, QString& buffer) const;
     void Finish(int index, QString result);
 
     const QString head_, tail_;
@@ -47,6 +51,7 @@ private:
     std::vector<QString> results_;
     std::vector<bool> done_;
     int finished_ = 0; // lines [0, finished_) are done
+    std::atomic<int> finishedSoFar_{0}; // finished_, readable without the lock
 };
 
 // Worker threads (one per core, at least two), each keeping a fresh engine

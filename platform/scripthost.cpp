@@ -118,11 +118,19 @@ QJSValue Run(QJSEngine& engine, const QString& code)
 
 } // namespace
 
-// A fresh engine made ahead of need, per thread.
+// Per thread: a fresh engine made ahead of need, and a used one whose
+// destruction was put off.
 static thread_local std::unique_ptr<QJSEngine> tPrepared;
+static thread_local std::unique_ptr<QJSEngine> tRetired;
+static thread_local bool tDeferRelease = false;
 
 ScriptControl::ScriptControl(std::unique_ptr<QJSEngine> engine) : engine_(std::move(engine)) {}
-ScriptControl::~ScriptControl() = default;
+ScriptControl::~ScriptControl()
+{
+    if (tDeferRelease) {
+        tRetired = std::move(engine_);
+    }
+}
 
 std::unique_ptr<ScriptControl> ScriptControl::Create(const QString& progId)
 {
@@ -163,11 +171,18 @@ QString ScriptControl::Eval(const QString& expression)
 
 void ScriptControl::PrepareEngine()
 {
+    tRetired.reset();
     if (!tPrepared)
         tPrepared = std::make_unique<QJSEngine>();
 }
 
-void ScriptControl::DropPreparedEngine() { tPrepared.reset(); }
+void ScriptControl::DropPreparedEngine()
+{
+    tRetired.reset();
+    tPrepared.reset();
+}
+
+void ScriptControl::DeferReleaseOnThisThread() { tDeferRelease = true; }
 
 void ScriptControl::SetAvailable(bool available) { gAvailable = available; }
 void ScriptControl::SetTimeLimit(std::chrono::milliseconds limit) { gTimeLimitMs = limit.count(); }

@@ -35,6 +35,10 @@ public:
     // this thread. DropPreparedEngine destroys one left unused.
     static void PrepareEngine();
     static void DropPreparedEngine();
+    // From now on, an object released on this thread keeps its engine until
+    // this thread's next PrepareEngine or DropPreparedEngine, which destroy
+    // it (on this thread), so that a result can be handed on first.
+    static void DeferReleaseOnThisThread();
 
     // As if the host were unregistered: Create fails while this is false.
     static void SetAvailable(bool available);
