@@ -1,6 +1,6 @@
 #include "project1.h"
 
-int main(int argc, char** argv)
+int main(int, char** argv)
 {
-    return lumetra::RunProject1(argc, argv);
+    return lumetra::RunProject1(argv[0]);
 }

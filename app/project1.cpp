@@ -11,7 +11,10 @@ namespace lumetra {
 
 TForm1* StartProject1(Application& app)
 {
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/lumetra/ICON/MAINICON")));
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/lumetra/ICON/MAINICON_128"), QSize(128, 128));
+    icon.addFile(QStringLiteral(":/lumetra/ICON/MAINICON"), QSize(256, 256));
+    QApplication::setWindowIcon(icon);
     app.SetMainFormOnTaskBar(true);
     app.SetTitle(QStringLiteral("Lumetra"));
     ApplyStyle(QStringLiteral("Silver"));
@@ -20,11 +23,11 @@ TForm1* StartProject1(Application& app)
     return Form1;
 }
 
-int RunProject1(int& argc, char** argv)
+int RunProject1(const char* programName)
 {
     int rc = 0;
     {
-        Application app(argc, argv);
+        Application app(programName);
         StartProject1(app);
         rc = app.Run();
         Form1 = nullptr;

@@ -11,7 +11,8 @@ class TForm1;
 TForm1* StartProject1(Application& app);
 
 // The whole program: start-up, the event loop until the main window closes,
-// the window's destruction and the module's teardown.
-int RunProject1(int& argc, char** argv);
+// the window's destruction and the module's teardown. The program reads no
+// command line; only its name is needed.
+int RunProject1(const char* programName);
 
 } // namespace lumetra

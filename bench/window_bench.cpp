@@ -37,10 +37,10 @@ long long NowNs()
 }
 
 // One start-up, from the parent's timestamp to the window shown on screen.
-int ChildStartup(int argc, char** argv)
+int ChildStartup(char** argv)
 {
     const long long t0 = qEnvironmentVariableIsSet("LUMETRA_T0") ? qgetenv("LUMETRA_T0").toLongLong() : NowNs();
-    Application app(argc, argv);
+    Application app(argv[0]);
     TForm1* form = StartProject1(app);
     form->Show();
     if (!QTest::qWaitForWindowExposed(form))
@@ -146,9 +146,9 @@ double Median(int runs, F f)
 int main(int argc, char** argv)
 {
     if (argc > 1 && QByteArray(argv[1]) == "--child")
-        return ChildStartup(argc, argv);
+        return ChildStartup(argv);
 
-    Application app(argc, argv);
+    Application app(argv[0]);
     const double startup = StartupSeconds(9);
 
     QTemporaryDir dir;

@@ -106,9 +106,11 @@ bool GbkUserDefined(unsigned lead, unsigned trail, char16_t& out)
     return true;
 }
 
+const char* gGbkConverter = "CP936";
+
 DecodeStatus DecodeGbk(const char* data, std::size_t n, bool eof, bool replace, std::u16string& out)
 {
-    iconv_t cd = iconv_open("UTF-16LE", "CP936");
+    iconv_t cd = iconv_open("UTF-16LE", gGbkConverter);
     if (cd == reinterpret_cast<iconv_t>(-1)) {
         DecodeStatus s = Invalid(0, 0, false);
         s.unsupported = true;
@@ -176,6 +178,8 @@ DecodeStatus Decode(InputEncoding encoding, const char* data, std::size_t size, 
     }
     return DecodeUtf8(p, size, eof, replace, out);
 }
+
+void SetGbkConverterName(const char* name) { gGbkConverter = name; }
 
 ByteOrderMark ScanByteOrderMark(const char* data, std::size_t size, bool eof, InputEncoding chosen)
 {

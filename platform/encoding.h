@@ -82,6 +82,10 @@ struct DecodeStatus {
 DecodeStatus Decode(InputEncoding encoding, const char* data, std::size_t size, bool eof, bool replace,
                     std::u16string& out);
 
+// The C library's name for the converter GBK is decoded with; tests give a
+// name it does not know to act as a system without one.
+void SetGbkConverterName(const char* name);
+
 // Offset just past the last line feed of the piece in that encoding, or 0.
 std::size_t EndOfLastLine(InputEncoding encoding, const char* data, std::size_t size);
 

@@ -112,9 +112,9 @@ void AtomicFile::Write(const char* p, std::size_t left)
     }
 }
 
-FileHandle AtomicFile::Commit()
+FileHandle AtomicFile::Commit(bool sync)
 {
-    if (::fsync(fd_) != 0 && errno != EINVAL) {
+    if (sync && ::fsync(fd_) != 0 && errno != EINVAL) {
         lastError_ = errno;
         throw Exception(QStringLiteral("Stream write error"));
     }
@@ -133,7 +133,7 @@ FileHandle ReplaceFile(const QString& path, QByteArrayView bytes)
     if (!file)
         ThrowCreateError(QFileInfo(path).absoluteFilePath(), error);
     file->Write(bytes.data(), static_cast<std::size_t>(bytes.size()));
-    return file->Commit();
+    return file->Commit(false);
 }
 
 QString FollowLinks(const QString& path)

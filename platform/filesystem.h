@@ -48,10 +48,11 @@ public:
     // Raises Exception("Stream write error") when a write fails (disk full,
     // file too large); LastError() then tells the system's error number.
     void Write(const char* data, std::size_t size);
-    // Renames the file over the target. Raises Exception: "Stream write
-    // error" when syncing fails, "Cannot create file \"<full path>\".
+    // Renames the file over the target, after flushing it to the disk when
+    // `sync` (a file that must survive a crash). Raises Exception: "Stream
+    // write error" when syncing fails, "Cannot create file \"<full path>\".
     // <error>" when the rename fails.
-    FileHandle Commit();
+    FileHandle Commit(bool sync = true);
     int LastError() const { return lastError_; }
     // The temporary file's name, for removal from a signal handler.
     const char* TemporaryName() const { return tempName_.constData(); }
@@ -74,8 +75,9 @@ QString FollowLinks(const QString& path);
 // is there. The data goes to a fresh temporary file in the same directory,
 // which is then renamed over the name: a symbolic or hard link planted at the
 // name is replaced, never written through, and on failure the old file is
-// untouched and no temporary file remains. Returns a handle of the file
-// written.
+// untouched and no temporary file remains. The text is not flushed to the
+// disk: this is for scratch files, rewritten at every start, which a crash
+// may leave old or empty. Returns a handle of the file written.
 // Failures raise Exception with the messages
 //   "Cannot create file \"<full path>\". <system error text>"   (create, rename)
 //   "Stream write error"                                         (short write)

@@ -24,7 +24,8 @@ QString DecodeWhole(InputEncoding encoding, QByteArrayView bytes)
 {
     std::u16string units;
     units.reserve(static_cast<std::size_t>(bytes.size()));
-    Decode(encoding, bytes.data(), static_cast<std::size_t>(bytes.size()), true, true, units);
+    if (Decode(encoding, bytes.data(), static_cast<std::size_t>(bytes.size()), true, true, units).unsupported)
+        throw Exception(QStringLiteral("Cannot decode the text: this system has no converter for GBK (code page 936)"));
     // Not QString::fromUtf16, which would take a leading U+FEFF or U+FFFE
     // of the text for a byte-order mark.
     return QString(reinterpret_cast<const QChar*>(units.data()), static_cast<qsizetype>(units.size()));

@@ -20,7 +20,9 @@ DetectedEncoding DetectByteOrderMark(QByteArrayView bytes, InputEncoding fallbac
 // Decodes a whole file's bytes as a text box's load-from-file does: the mark
 // selects the encoding and is skipped; no mark means code page 936 (GBK).
 // Invalid sequences become U+FFFD. Every line break (CR LF, lone CR, lone
-// LF) comes out as CR LF.
+// LF) comes out as CR LF. Raises Exception("Cannot decode the text: this
+// system has no converter for GBK (code page 936)") when the C library has
+// no GBK converter.
 QString DecodeTextFile(QByteArrayView bytes);
 
 // Reads and decodes a file. Failure to open or read raises

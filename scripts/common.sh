@@ -10,9 +10,13 @@ PACKAGES=(
   libgtest-dev libbenchmark-dev
   unicode-data groff-base
   fonts-wqy-microhei
+  qt6-translations-l10n
 )
-# Only for running the window: the web buttons hand addresses to xdg-open.
-RUN_PACKAGES=(xdg-utils)
+# Only for running the window: the web buttons hand addresses to xdg-open;
+# Qt's own texts (context menus, message box buttons) in Chinese.
+RUN_PACKAGES=(xdg-utils qt6-translations-l10n)
+# For building the Debian package and checking it.
+PACKAGE_PACKAGES=(debhelper fakeroot lintian appstream desktop-file-utils)
 
 ensure_packages() {
   local missing=() pkg

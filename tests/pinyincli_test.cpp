@@ -1,4 +1,5 @@
 #include "dictionary.h"
+#include "encoding.h"
 #include "pinyincli.h"
 #include "testsupport.h"
 #include "transliterator.h"
@@ -396,4 +397,14 @@ TEST(PinyinCli, EveryCompleteLineIsAnsweredBeforeTheToolWaitsForMore)
         const int status = child.Wait();
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
+}
+
+TEST(PinyinCli, WithoutAGbkConverterTheToolStopsAndSaysSo)
+{
+    SetGbkConverterName("NO-SUCH-CONVERTER");
+    const RunResult r = RunCli({}, "中");
+    SetGbkConverterName("CP936");
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "lumetra-pinyin: Cannot decode the text: this system has no converter for GBK (code page 936)\n");
 }

@@ -82,7 +82,7 @@ int ChildProcess::Wait()
     return status;
 }
 
-ChildProcess Spawn(const std::vector<std::string>& argv)
+ChildProcess Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment)
 {
     std::signal(SIGPIPE, SIG_IGN); // a child that quits early must not end the tests
     int in[2], out[2], err[2];
@@ -92,12 +92,18 @@ ChildProcess Spawn(const std::vector<std::string>& argv)
     for (const std::string& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e)
+        env.push_back(*e);
+    for (const std::string& e : environment)
+        env.push_back(const_cast<char*>(e.c_str()));
+    env.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(in[0], 0);
         ::dup2(out[1], 1);
         ::dup2(err[1], 2);
-        ::execv(args[0], args.data());
+        ::execve(args[0], args.data(), env.data());
         ::_exit(127);
     }
     ::close(in[0]);

@@ -65,7 +65,8 @@ struct ChildProcess {
     // Closes our pipe ends and waits; returns the raw wait status.
     int Wait();
 };
-ChildProcess Spawn(const std::vector<std::string>& argv);
+// `environment` entries ("NAME=value") are added to this process's own.
+ChildProcess Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment = {});
 
 // Reads from `fd` until `wanted` bytes came, the other end closed, or
 // `timeoutMs` passed without data.

@@ -1,5 +1,6 @@
 #include "application.h"
 #include "dictionary.h"
+#include "encoding.h"
 #include "memo.h"
 #include "project1.h"
 #include "scripthost.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLibraryInfo>
 #include <QProgressDialog>
 #include <QTimer>
 #include <QDesktopServices>
@@ -24,6 +26,9 @@
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
 
 using namespace lumetra;
 using lumetra::test::ScopedWorkDir;
@@ -132,10 +137,36 @@ TEST_F(Window, SpaceOrEnterOnExitCloses)
     EXPECT_FALSE(form->isVisible());
 }
 
-TEST_F(Window, DoubleClickEmptiesTheInputBox)
+TEST_F(Window, DoubleClickEmptiesTheInputBoxAndCtrlZBringsItBack)
 {
+    const QString before = form->Memo1->Text();
     QTest::mouseDClick(form->Memo1->viewport(), Qt::LeftButton);
     EXPECT_EQ(form->Memo1->Text(), QString());
+    QTest::keyClick(form->Memo1, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(form->Memo1->Text(), before);
+}
+
+TEST_F(Window, ReadsNoCommandLineAndSpeaksChinese)
+{
+    // The tests run with options of their own (--gtest_filter...): Qt sees
+    // only the program name.
+    EXPECT_EQ(QCoreApplication::arguments().size(), 1);
+    EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+    const QString translations = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!QFile::exists(translations + QStringLiteral("/qtbase_zh_CN.qm")))
+        GTEST_SKIP() << "Qt's zh_CN translations are not installed";
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "OK"), QStringLiteral("确定"));
+    EXPECT_EQ(QCoreApplication::translate("QWidgetTextControl", "&Undo"), QStringLiteral("撤消(&U)"));
+}
+
+TEST_F(Window, CentredWithItsFrameAndBothIconSizes)
+{
+    QTest::qWait(50);
+    const QRect area = form->screen()->availableGeometry();
+    EXPECT_LE((form->frameGeometry().center() - area.center()).manhattanLength(), 2);
+    const QList<QSize> sizes = QApplication::windowIcon().availableSizes();
+    EXPECT_TRUE(sizes.contains(QSize(128, 128)));
+    EXPECT_TRUE(sizes.contains(QSize(256, 256)));
 }
 
 TEST_F(Window, QueryConvertsTheInputBox)
@@ -279,6 +310,41 @@ TEST(WindowRun, ClosingTheWindowDuringARunEndsTheProgramNormally)
     QApplication::setQuitOnLastWindowClosed(false);
     EXPECT_LT(clock.elapsed(), 3000) << "the run was cancelled";
     EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("Pinyin.dat"))));
+}
+
+TEST(WindowProcess, SignalsCloseTheWindowTheNormalWay)
+{
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        ScopedWorkDir dir;
+        // Qt's own options are ignored: the window starts all the same.
+        test::ChildProcess child = test::Spawn({LUMETRA_WINDOW, "-reverse", "-qwindowtitle", "x", "-style", "nosuch"},
+                                               {"QT_QPA_PLATFORM=offscreen"});
+        const QString file = dir.file(QStringLiteral("Pinyin.dat"));
+        for (int i = 0; i < 1000 && !QFile::exists(file); ++i)
+            QTest::qWait(10);
+        ASSERT_TRUE(QFile::exists(file)) << sig;
+        QTest::qWait(100); // the event loop is running
+        ::kill(child.pid, sig);
+        const int status = child.Wait();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << sig << " status " << status;
+        EXPECT_FALSE(QFile::exists(file)) << sig;
+    }
+}
+
+TEST(WindowStart, WithoutAGbkConverterTheErrorSaysSo)
+{
+    ScopedWorkDir dir;
+    QList<MessageBoxRequest> messages;
+    Application::SetMessageSink([&](const MessageBoxRequest& r) { messages.append(r); });
+    SetGbkConverterName("NO-SUCH-CONVERTER");
+    TForm1* form = StartProject1(*Application::Instance());
+    SetGbkConverterName("CP936");
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].text,
+              QStringLiteral("Cannot decode the text: this system has no converter for GBK (code page 936)"));
+    EXPECT_EQ(form->Memo_PY->Text(), QString());
+    Application::Instance()->DestroyMainForm();
+    Application::SetMessageSink({});
 }
 
 TEST(WindowStart, UnwritableDirectoryIsReportedAndConversionsGiveEmptyLines)

@@ -5,6 +5,14 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QSocketNotifier>
+#include <QTranslator>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace lumetra {
 
@@ -20,16 +28,60 @@ QString ExceptionDisplayText(const QString& message)
     return message;
 }
 
-Application::Application(int& argc, char** argv)
+namespace {
+
+int gSignalPipe[2] = {-1, -1};
+
+extern "C" void ForwardSignal(int sig)
 {
+    const int saved = errno;
+    const char byte = static_cast<char>(sig);
+    const ssize_t ignored = ::write(gSignalPipe[1], &byte, 1);
+    (void)ignored;
+    errno = saved;
+}
+
+} // namespace
+
+Application::Application(const char* programName)
+{
+    argv_[0] = const_cast<char*>(programName);
     if (!QApplication::instance())
-        qapp_ = std::make_unique<QApplication>(argc, argv);
+        qapp_ = std::make_unique<QApplication>(argc_, argv_);
+    translator_ = std::make_unique<QTranslator>();
+    if (translator_->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator_.get());
     gInstance = this;
+    CloseMainFormOnSignals();
+}
+
+void Application::CloseMainFormOnSignals()
+{
+    if (gSignalPipe[0] < 0 && ::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    signalNotifier_ = std::make_unique<QSocketNotifier>(gSignalPipe[0], QSocketNotifier::Read);
+    QObject::connect(signalNotifier_.get(), &QSocketNotifier::activated, [this] {
+        char buffer[16];
+        while (::read(gSignalPipe[0], buffer, sizeof buffer) > 0) {
+        }
+        if (mainForm_)
+            mainForm_->close();
+    });
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        struct sigaction action {};
+        action.sa_handler = ForwardSignal;
+        action.sa_flags = SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(sig, &action, nullptr);
+    }
 }
 
 Application::~Application()
 {
     DestroyMainForm();
+    signalNotifier_.reset();
+    if (translator_)
+        QCoreApplication::removeTranslator(translator_.get());
     gInstance = nullptr;
 }
 

@@ -8,6 +8,8 @@
 #include <memory>
 
 class QApplication;
+class QSocketNotifier;
+class QTranslator;
 
 namespace lumetra {
 
@@ -29,9 +31,16 @@ QString ExceptionDisplayText(const QString& message);
 // The application object: the Qt application, its title (the caption of its
 // error boxes), the main form and the default report of exceptions that
 // escape a handler.
+//
+// The program reads no command line: Qt gets only the program name, so its
+// own options (-style, -reverse, -qwindowtitle...) have no effect, while
+// its environment variables (QT_QPA_PLATFORM...) still do. Qt's own texts
+// (context menus, standard buttons) are shown in Chinese when Qt's zh_CN
+// translations are installed. SIGTERM, SIGINT and SIGHUP close the main form
+// the normal way, so its destruction handler runs.
 class Application {
 public:
-    Application(int& argc, char** argv);
+    explicit Application(const char* programName);
     ~Application();
     static Application* Instance();
 
@@ -60,7 +69,13 @@ public:
     static void ShowMessage(const MessageBoxRequest& request);
 
 private:
+    void CloseMainFormOnSignals();
+
+    int argc_ = 1;
+    char* argv_[2] = {nullptr, nullptr};
     std::unique_ptr<QApplication> qapp_;
+    std::unique_ptr<QTranslator> translator_;
+    std::unique_ptr<QSocketNotifier> signalNotifier_;
     QString title_;
     Form* mainForm_ = nullptr;
 };

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -161,11 +162,20 @@ bool Form::focusNextPrevChild(bool next)
 
 void Form::Show()
 {
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(width() / 2, height() / 2));
-    }
+    Centre();
     show();
+    // The window manager adds the frame when the window is first mapped.
+    QTimer::singleShot(0, this, &Form::Centre);
+}
+
+void Form::Centre()
+{
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen || isMaximized())
+        return;
+    const QRect area = screen->availableGeometry();
+    const QSize frame = frameGeometry().size();
+    move(area.left() + (area.width() - frame.width()) / 2, area.top() + (area.height() - frame.height()) / 2);
 }
 
 } // namespace lumetra

@@ -41,7 +41,8 @@ public:
             OnDestroy();
     }
 
-    // Shows the window centred on its screen.
+    // Shows the window centred, frame included, on its screen's available
+    // area.
     void Show();
     // The widgets that Tab visits, in order (before visibility is applied).
     const QList<QWidget*>& TabSequence() const { return tabSequence_; }
@@ -50,6 +51,7 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    void Centre();
     void BuildControl(const QJsonObject& c);
     void BuildTabSequence(const FormDescription& d);
 

@@ -47,9 +47,12 @@ void Memo::EnsureDocument()
 
 void Memo::Clear()
 {
-    if (inDocument_)
-        QPlainTextEdit::clear();
-    else
+    if (inDocument_) {
+        // As an edit the user could make: Ctrl+Z brings the text back.
+        QTextCursor cursor(document());
+        cursor.select(QTextCursor::Document);
+        cursor.removeSelectedText();
+    } else
         text_.resize(0); // keeps the capacity: the next script is as long as the last
 }
 
