@@ -149,14 +149,14 @@ int main(int argc, char** argv)
         return ChildStartup(argv);
 
     Application app(argv[0]);
-    const double startup = StartupSeconds(9);
+    const double startup = StartupSeconds(31);
 
     QTemporaryDir dir;
     QDir::setCurrent(dir.path());
     StartProject1(app)->Show();
     if (!QTest::qWaitForWindowExposed(Form1))
         return 1;
-    std::printf("start-up to shown window (median of 9, %s): %.3f s\n", qPrintable(QGuiApplication::platformName()),
+    std::printf("start-up to shown window (median of 31, %s): %.3f s\n", qPrintable(QGuiApplication::platformName()),
                 startup);
     std::printf("\n%6s %12s %14s %7s %16s\n", "lines", "查询 (s)", "serial bare (s)", "ratio", "longest stretch");
     for (const int lines : {1, 100, 1000}) {

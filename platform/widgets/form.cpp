@@ -3,6 +3,7 @@
 #include "memo.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -35,9 +36,17 @@ Form::Form(const FormDescription& d, QWidget* parent) : QWidget(parent)
 
     const QJsonObject font = f.value(QLatin1String("font")).toObject();
     QFont qfont;
-    // The stored face first, then CJK faces this desktop has.
-    qfont.setFamilies({Str(font, "name"), QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei"),
-                       QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans SC")});
+    // The stored face first, then Chinese faces this desktop has: a face
+    // that is missing would be looked for (and the text's fallback searched)
+    // at every use.
+    QStringList families{Str(font, "name")};
+    for (const char* face : {"SimSun", "Noto Sans CJK SC", "Noto Serif CJK SC", "WenQuanYi Micro Hei",
+                             "WenQuanYi Zen Hei", "AR PL UMing CN", "Droid Sans Fallback"})
+        if (QFontDatabase::hasFamily(QString::fromLatin1(face)))
+            families << QString::fromLatin1(face);
+    if (families.size() == 1)
+        families << QFontDatabase::families(QFontDatabase::SimplifiedChinese).mid(0, 1);
+    qfont.setFamilies(families);
     qfont.setPixelSize(std::abs(Int(font, "height")));
     setFont(qfont);
 
