@@ -15,10 +15,14 @@ TForm1* StartProject1(Application& app)
     icon.addFile(QStringLiteral(":/lumetra/ICON/MAINICON_128"), QSize(128, 128));
     icon.addFile(QStringLiteral(":/lumetra/ICON/MAINICON"), QSize(256, 256));
     QApplication::setWindowIcon(icon);
-    app.SetMainFormOnTaskBar(true);
+    // Every window has its own taskbar entry on this desktop: the step that
+    // gives the main window one has nothing to do.
     app.SetTitle(QStringLiteral("Lumetra"));
     ApplyStyle(QStringLiteral("Silver"));
-    Form1 = new TForm1();
+    // A window that cannot be built (a broken description) is reported like
+    // any other error; the program then has no window to run.
+    if (!app.Guard([] { Form1 = new TForm1(); }))
+        return nullptr;
     app.CreateForm(Form1);
     return Form1;
 }
@@ -28,7 +32,8 @@ int RunProject1(const char* programName)
     int rc = 0;
     {
         Application app(programName);
-        StartProject1(app);
+        if (!StartProject1(app))
+            return 1;
         rc = app.Run();
         Form1 = nullptr;
     }

@@ -72,7 +72,8 @@ void TForm1::FormCreate()
     SoftTitle = QStringLiteral("Lumetra");
     setWindowTitle(SoftTitle + Edit_SoftVer->text());
     PageControl1->setTabText(PageControl1->indexOf(TabSheet1), SoftTitle);
-    StartDictionary(*Memo_PY);
+    DictionaryFile = ExtractResToFile(kDictionaryResName, kDictionaryResType, kDictionaryFileName);
+    Memo_PY->LoadFromFile(kDictionaryFileName);
 }
 
 void TForm1::Button1Click()
@@ -123,7 +124,7 @@ void TForm1::Memo1DblClick()
 
 void TForm1::FormDestroy()
 {
-    DeleteDictionaryFile();
+    DictionaryFile.RemoveIfStillMine();
 }
 
 void FinalizeUnit1()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "filesystem.h"
 #include "form.h"
 
 #include <QString>
@@ -48,6 +49,10 @@ public:
     Memo* Memo_PY;
     Memo* Memo1;
     QPushButton* Button3;
+
+    // The dictionary file this run wrote, held from FormCreate to
+    // FormDestroy, which removes it if it is still ours.
+    WrittenFile DictionaryFile;
 
     void FormCreate();
     void Button1Click();

@@ -31,28 +31,38 @@ QString SystemError(int err)
 
 } // namespace
 
-FileHandle& FileHandle::operator=(FileHandle&& other) noexcept
+WrittenFile::WrittenFile(WrittenFile&& other) noexcept
+    : path_(std::exchange(other.path_, QString())), fd_(std::exchange(other.fd_, -1))
+{
+}
+
+WrittenFile& WrittenFile::operator=(WrittenFile&& other) noexcept
 {
     if (this != &other) {
         if (fd_ >= 0)
             ::close(fd_);
+        path_ = std::exchange(other.path_, QString());
         fd_ = std::exchange(other.fd_, -1);
     }
     return *this;
 }
 
-FileHandle::~FileHandle()
+WrittenFile::~WrittenFile()
 {
     if (fd_ >= 0)
         ::close(fd_);
 }
 
-bool FileHandle::IsAt(const QString& path) const
+void WrittenFile::RemoveIfStillMine()
 {
+    if (fd_ < 0)
+        return;
+    const QByteArray name = QFile::encodeName(path_);
     struct stat mine {}, there {};
-    return fd_ >= 0 && ::fstat(fd_, &mine) == 0 &&
-           ::lstat(QFile::encodeName(path).constData(), &there) == 0 && mine.st_dev == there.st_dev &&
-           mine.st_ino == there.st_ino;
+    if (::fstat(fd_, &mine) == 0 && ::lstat(name.constData(), &there) == 0 && mine.st_dev == there.st_dev &&
+        mine.st_ino == there.st_ino)
+        ::unlink(name.constData());
+    *this = WrittenFile();
 }
 
 std::unique_ptr<AtomicFile> AtomicFile::Create(const QString& path, int& error)
@@ -112,7 +122,7 @@ void AtomicFile::Write(const char* p, std::size_t left)
     }
 }
 
-FileHandle AtomicFile::Commit(bool sync)
+WrittenFile AtomicFile::Commit(bool sync)
 {
     if (sync && ::fsync(fd_) != 0 && errno != EINVAL) {
         lastError_ = errno;
@@ -123,10 +133,10 @@ FileHandle AtomicFile::Commit(bool sync)
         ThrowCreateError(fullPath_, lastError_);
     }
     tempName_.clear();
-    return FileHandle(std::exchange(fd_, -1));
+    return WrittenFile(fullPath_, std::exchange(fd_, -1));
 }
 
-FileHandle ReplaceFile(const QString& path, QByteArrayView bytes)
+WrittenFile ReplaceFile(const QString& path, QByteArrayView bytes)
 {
     int error = 0;
     const std::unique_ptr<AtomicFile> file = AtomicFile::Create(path, error);

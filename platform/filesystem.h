@@ -9,24 +9,28 @@
 
 namespace lumetra {
 
-// An open descriptor of a file this process wrote. While it is held the
-// file's inode cannot be reused, so "is this name still my file" has a
-// reliable answer.
-class FileHandle {
+// A file this process wrote, held open under the name it was written to.
+// While it is held the file's inode cannot be reused, so "is that name still
+// my file" has a reliable answer. Whoever holds it owns the file.
+class WrittenFile {
 public:
-    FileHandle() = default;
-    explicit FileHandle(int fd) : fd_(fd) {}
-    FileHandle(FileHandle&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    FileHandle& operator=(FileHandle&& other) noexcept;
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    ~FileHandle();
+    WrittenFile() = default;
+    WrittenFile(QString path, int fd) : path_(std::move(path)), fd_(fd) {}
+    WrittenFile(WrittenFile&& other) noexcept;
+    WrittenFile& operator=(WrittenFile&& other) noexcept;
+    WrittenFile(const WrittenFile&) = delete;
+    WrittenFile& operator=(const WrittenFile&) = delete;
+    ~WrittenFile(); // closes; the file stays
 
-    bool IsOpen() const { return fd_ >= 0; }
-    // True when `path` (not following a symbolic link) names this very file.
-    bool IsAt(const QString& path) const;
+    const QString& Path() const { return path_; }
+    // Removes the file under its name if the name (not followed when it is
+    // a symbolic link) still stands for this very file; another file that
+    // has taken the name since stays. Does nothing for an empty handle, and
+    // never fails. The handle is empty afterwards.
+    void RemoveIfStillMine();
 
 private:
+    QString path_;
     int fd_ = -1;
 };
 
@@ -52,7 +56,7 @@ public:
     // `sync` (a file that must survive a crash). Raises Exception: "Stream
     // write error" when syncing fails, "Cannot create file \"<full path>\".
     // <error>" when the rename fails.
-    FileHandle Commit(bool sync = true);
+    WrittenFile Commit(bool sync = true);
     int LastError() const { return lastError_; }
     // The temporary file's name, for removal from a signal handler.
     const char* TemporaryName() const { return tempName_.constData(); }
@@ -81,6 +85,6 @@ QString FollowLinks(const QString& path);
 // Failures raise Exception with the messages
 //   "Cannot create file \"<full path>\". <system error text>"   (create, rename)
 //   "Stream write error"                                         (short write)
-FileHandle ReplaceFile(const QString& path, QByteArrayView bytes);
+WrittenFile ReplaceFile(const QString& path, QByteArrayView bytes);
 
 } // namespace lumetra

@@ -1,5 +1,6 @@
 #include "application.h"
 #include "exception.h"
+#include "form.h"
 #include "style.h"
 #include "testsupport.h"
 
@@ -33,10 +34,16 @@ TEST(Application, GuardShowsEscapedExceptionsAndGoesOn)
     QList<MessageBoxRequest> shown;
     Application::SetMessageSink([&](const MessageBoxRequest& r) { shown.append(r); });
     Application::Instance()->SetTitle(QStringLiteral("Lumetra"));
-    Application::Instance()->Guard([] { throw Exception(QStringLiteral("Resource Pinyin not found")); });
-    Application::Instance()->Guard([] {});
+    EXPECT_FALSE(Application::Instance()->Guard([] { throw Exception(QStringLiteral("Resource Pinyin not found")); }));
+    EXPECT_TRUE(Application::Instance()->Guard([] {}));
+    // Not only the program's own errors: anything thrown, and a window that
+    // cannot be built from its description.
+    EXPECT_FALSE(Application::Instance()->Guard([] { throw 42; }));
+    EXPECT_FALSE(Application::Instance()->Guard([] { Form form(FormDescription::Parse("{ broken")); }));
     Application::SetMessageSink({});
-    ASSERT_EQ(shown.size(), 1);
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_EQ(shown[1].text, QStringLiteral("Unknown error."));
+    EXPECT_TRUE(shown[2].text.startsWith(QStringLiteral("Invalid window description: "))) << shown[2].text.toStdString();
     EXPECT_EQ(shown[0].caption, QStringLiteral("Lumetra"));
     EXPECT_EQ(shown[0].text, QStringLiteral("Resource Pinyin not found."));
     EXPECT_EQ(shown[0].icon, QMessageBox::Critical);

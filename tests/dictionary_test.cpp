@@ -194,18 +194,23 @@ TEST_F(DictionaryData, OrderedBySyllableThenToneThenCodePoint)
 
 class DictionaryFile : public ::testing::Test {
 protected:
-    void TearDown() override { DeleteDictionaryFile(); }
+    void TearDown() override { written_.RemoveIfStillMine(); }
+    void Extract(const QString& name = QStringLiteral("Pinyin"), const QString& type = QStringLiteral("dat"))
+    {
+        written_ = ExtractResToFile(name, type, QStringLiteral("Pinyin.dat"));
+    }
     ScopedWorkDir dir_;
+    WrittenFile written_;
     const QByteArray expected_ = LoadResource(kDictionaryResName, kDictionaryResType);
 };
 
 TEST_F(DictionaryFile, ExtractsIntoFreshDirectoryAndOverExistingFile)
 {
-    ExtractResToFile(QStringLiteral("Pinyin"), QStringLiteral("dat"), QStringLiteral("Pinyin.dat"));
+    Extract();
     EXPECT_EQ(ReadFile(dir_.file(QStringLiteral("Pinyin.dat"))), expected_);
 
     WriteFile(dir_.file(QStringLiteral("Pinyin.dat")), QByteArray(200000, 'x'));
-    ExtractResToFile(QStringLiteral("PINYIN"), QStringLiteral("DAT"), QStringLiteral("Pinyin.dat"));
+    Extract(QStringLiteral("PINYIN"), QStringLiteral("DAT"));
     EXPECT_EQ(ReadFile(dir_.file(QStringLiteral("Pinyin.dat"))), expected_);
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Pinyin.dat")})
         << "no temporary file left behind";
@@ -219,14 +224,14 @@ TEST_F(DictionaryFile, ReplacesPlantedLinksWithoutWritingThroughThem)
     QDir::setCurrent(dir_.path());
 
     ASSERT_TRUE(QFile::link(victim, dir_.file(QStringLiteral("Pinyin.dat"))));
-    ExtractResToFile(QStringLiteral("Pinyin"), QStringLiteral("dat"), QStringLiteral("Pinyin.dat"));
+    Extract();
     EXPECT_EQ(ReadFile(victim), "precious");
     EXPECT_FALSE(QFileInfo(dir_.file(QStringLiteral("Pinyin.dat"))).isSymLink());
     EXPECT_EQ(ReadFile(dir_.file(QStringLiteral("Pinyin.dat"))), expected_);
 
     QFile::remove(dir_.file(QStringLiteral("Pinyin.dat")));
     ASSERT_EQ(::link(QFile::encodeName(victim).constData(), "Pinyin.dat"), 0);
-    ExtractResToFile(QStringLiteral("Pinyin"), QStringLiteral("dat"), QStringLiteral("Pinyin.dat"));
+    Extract();
     EXPECT_EQ(ReadFile(victim), "precious");
     EXPECT_EQ(ReadFile(dir_.file(QStringLiteral("Pinyin.dat"))), expected_);
 }
@@ -241,13 +246,13 @@ TEST_F(DictionaryFile, FailuresGiveTheExactMessages)
         }
         return "no exception";
     };
-    EXPECT_EQ(message([] { ExtractResToFile(QStringLiteral("Nope"), QStringLiteral("dat"), QStringLiteral("x")); }),
+    EXPECT_EQ(message([this] { Extract(QStringLiteral("Nope")); }),
               "Resource Nope not found");
 
     const QString full = dir_.file(QStringLiteral("Pinyin.dat"));
     QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
     const std::string unwritable = lumetra::test::RunInChild([&] {
-        return message([] { ExtractResToFile(QStringLiteral("Pinyin"), QStringLiteral("dat"), QStringLiteral("Pinyin.dat")); });
+        return message([this] { Extract(); });
     });
     QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(unwritable, QStringLiteral("Cannot create file \"%1\". Permission denied").arg(full).toStdString());
@@ -262,12 +267,12 @@ TEST_F(DictionaryFile, ShortWriteFailsAndLeavesTheOldFileIntact)
 {
     WriteFile(dir_.file(QStringLiteral("Pinyin.dat")), "old");
     const std::string result = lumetra::test::RunInChild(
-        [] {
+        [this] {
             std::signal(SIGXFSZ, SIG_IGN);
             rlimit limit{4096, 4096};
             ::setrlimit(RLIMIT_FSIZE, &limit);
             try {
-                ExtractResToFile(QStringLiteral("Pinyin"), QStringLiteral("dat"), QStringLiteral("Pinyin.dat"));
+                Extract();
             } catch (const Exception& e) {
                 return std::string(e.what());
             }
@@ -279,10 +284,11 @@ TEST_F(DictionaryFile, ShortWriteFailsAndLeavesTheOldFileIntact)
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
-TEST_F(DictionaryFile, StartLoadsTheDictionaryText)
+TEST_F(DictionaryFile, LoadingTheFileGivesTheDictionaryText)
 {
     StringBox memoPY(QStringLiteral("Memo_PY\r\n"));
-    StartDictionary(memoPY);
+    Extract();
+    memoPY.LoadFromFile(kDictionaryFileName);
     const QString text = memoPY.Text();
     EXPECT_FALSE(text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')));
     EXPECT_EQ(text.count(QLatin1Char(',')), kEntries);
@@ -291,23 +297,22 @@ TEST_F(DictionaryFile, StartLoadsTheDictionaryText)
     EXPECT_EQ(text, EmbeddedDictionaryText());
 }
 
-TEST_F(DictionaryFile, ExitDeletesOnlyTheFileThisRunWrote)
+TEST_F(DictionaryFile, RemovalTakesOnlyTheFileThisRunWrote)
 {
     const QString path = dir_.file(QStringLiteral("Pinyin.dat"));
-    StringBox memoPY;
-    StartDictionary(memoPY);
+    Extract();
     ASSERT_TRUE(QFile::exists(path));
-    DeleteDictionaryFile();
+    written_.RemoveIfStillMine();
     EXPECT_FALSE(QFile::exists(path));
 
     // Someone else's file has taken the name since the start: it stays.
-    StartDictionary(memoPY);
+    Extract();
     QFile::remove(path);
     WriteFile(path, "not ours");
-    DeleteDictionaryFile();
+    written_.RemoveIfStillMine();
     EXPECT_EQ(ReadFile(path), "not ours");
 
-    // Nothing written by this run: nothing deleted.
-    DeleteDictionaryFile();
+    // Nothing written: nothing removed.
+    written_.RemoveIfStillMine();
     EXPECT_TRUE(QFile::exists(path));
 }

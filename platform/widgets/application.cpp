@@ -87,15 +87,19 @@ Application::~Application()
 
 Application* Application::Instance() { return gInstance; }
 
-void Application::Guard(const std::function<void()>& handler)
+bool Application::Guard(const std::function<void()>& handler)
 {
     try {
         handler();
+        return true;
     } catch (const Exception& e) {
         ShowException(e.Message());
     } catch (const std::exception& e) {
         ShowException(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        ShowException(QStringLiteral("Unknown error"));
     }
+    return false;
 }
 
 void Application::ShowException(const QString& message)

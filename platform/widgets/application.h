@@ -46,18 +46,14 @@ public:
 
     void SetTitle(const QString& title) { title_ = title; }
     const QString& Title() const { return title_; }
-    // Every top-level window has its own taskbar entry on this desktop; kept
-    // for the start-up sequence.
-    void SetMainFormOnTaskBar(bool) {}
-
-    // Runs a handler; an exception escaping it is shown in an error box
-    // captioned with the title, and the program goes on.
-    void Guard(const std::function<void()>& handler);
+    // Runs a handler; any exception escaping it is shown in an error box
+    // captioned with the title, and the program goes on. Returns false when
+    // one did.
+    bool Guard(const std::function<void()>& handler);
     void ShowException(const QString& message);
 
     // Makes `form` the main form and runs its creation handler (guarded).
     void CreateForm(Form* form);
-    Form* MainForm() const { return mainForm_; }
     // Shows the main form, runs the event loop until it closes, then runs its
     // destruction handler (guarded) and destroys it.
     int Run();

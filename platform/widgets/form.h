@@ -44,8 +44,6 @@ public:
     // Shows the window centred, frame included, on its screen's available
     // area.
     void Show();
-    // The widgets that Tab visits, in order (before visibility is applied).
-    const QList<QWidget*>& TabSequence() const { return tabSequence_; }
 
 protected:
     bool focusNextPrevChild(bool next) override;
