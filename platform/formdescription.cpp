@@ -2,6 +2,7 @@
 
 #include "exception.h"
 #include "resources.h"
+#include "textbox.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -43,10 +44,8 @@ QString FormDescription::InitialText(const QString& memoName) const
 QString JoinLines(const QJsonArray& lines)
 {
     QString text;
-    for (const QJsonValue& line : lines) {
-        text += line.toString();
-        text += QStringLiteral("\r\n");
-    }
+    for (const QJsonValue& line : lines)
+        textlines::Append(text, line.toString());
     return text;
 }
 

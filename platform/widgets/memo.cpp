@@ -65,18 +65,10 @@ void Memo::AddLines(const QStringList& lines)
 {
     if (lines.isEmpty())
         return;
-    if (!inDocument_) {
-        for (const QString& line : lines)
-            textlines::Append(text_, line);
-        return;
-    }
-    // One insertion: the layout is updated once for all the lines.
-    QTextCursor cursor(document());
-    cursor.movePosition(QTextCursor::End);
-    QString text = document()->lastBlock().text().isEmpty() ? QString() : QStringLiteral("\n");
-    text += lines.join(QLatin1Char('\n'));
-    text += QLatin1Char('\n');
-    cursor.insertText(text);
+    QString text = Text();
+    for (const QString& line : lines)
+        textlines::Append(text, line);
+    SetText(text); // in one step: the layout is updated once for all the lines
 }
 
 QString Memo::Text() const
@@ -124,21 +116,15 @@ const QVector<Memo::Row>& Memo::Rows() const
 
 int Memo::Count() const
 {
-    if (!inDocument_)
-        return textlines::Count(text_);
-    if (lineWrapMode() == NoWrap) {
-        const int blocks = document()->blockCount();
-        return document()->lastBlock().text().isEmpty() ? blocks - 1 : blocks;
-    }
+    if (!inDocument_ || lineWrapMode() == NoWrap)
+        return textlines::Count(Text());
     return static_cast<int>(Rows().size());
 }
 
 QString Memo::Line(int index) const
 {
-    if (!inDocument_)
-        return textlines::At(text_, index);
-    if (lineWrapMode() == NoWrap)
-        return document()->findBlockByNumber(index).text();
+    if (!inDocument_ || lineWrapMode() == NoWrap)
+        return textlines::At(Text(), index);
     const auto& rows = Rows();
     if (index < 0 || index >= rows.size())
         return QString();
