@@ -34,9 +34,35 @@ struct Boxes {
 
 TEST(ScriptAssembly, TemplateAndLiteral)
 {
+    const QString lines[] = {
+        QStringLiteral("function trans(){"),
+        QStringLiteral("\t//var con='中国人';"),
+        QStringLiteral("\tvar con=pystr;"),
+        QStringLiteral("\tvar str='';"),
+        QStringLiteral("\tvar s;"),
+        QStringLiteral("\tfor(var i=0;i<con.length;i++){"),
+        QStringLiteral("\t\tif(pydic.indexOf(con.charAt(i))!=-1&&con.charCodeAt(i)>200){"),
+        QStringLiteral("\t\t\ts=1;"),
+        QStringLiteral("\t\t\twhile(pydic.charAt(pydic.indexOf(con.charAt(i))+s)!=\",\"){"),
+        QStringLiteral("\t\t\t\tstr+=pydic.charAt(pydic.indexOf(con.charAt(i))+s);"),
+        QStringLiteral("\t\t\t\ts++;"),
+        QStringLiteral("\t\t\t}"),
+        QStringLiteral("\t\t\tstr+=\" \";"),
+        QStringLiteral("\t\t}"),
+        QStringLiteral("\t\telse{"),
+        QStringLiteral("\t\t\tstr+=con.charAt(i);"),
+        QStringLiteral("\t\t}"),
+        QStringLiteral("\t}"),
+        QStringLiteral("//document.write(str);"),
+        QStringLiteral("return trans=str;"),
+        QStringLiteral("}"),
+        QString(),
+    };
+    QString expected;
+    for (const QString& line : lines)
+        expected += line + QStringLiteral("\r\n");
+    EXPECT_EQ(ScriptTemplate(), expected);
     EXPECT_EQ(ScriptTemplate().size(), 427);
-    EXPECT_TRUE(ScriptTemplate().startsWith(QStringLiteral("function trans(){\r\n\t//var con='中国人';\r\n")));
-    EXPECT_TRUE(ScriptTemplate().endsWith(QStringLiteral("return trans=str;\r\n}\r\n\r\n")));
     EXPECT_EQ(StringLiteralBody(QStringLiteral("a\\b\"c\rd\ne\u2028f\u2029g\tá")),
               QStringLiteral("a\\\\b\\\"c\\rd\\ne\\u2028f\\u2029g\tá"));
 }

@@ -33,14 +33,6 @@ QString ByScript(const QString& line, const QString& dictionary = Dictionary())
     return ConvertLineByScript(line, memoJS, memoPY, memoJSMB);
 }
 
-// The reading a tone-marked vowel gets: the rest of the first reading that
-// contains it, then a space.
-QString RestOfFirstReading(QChar vowel)
-{
-    const qsizetype p = Dictionary().indexOf(vowel);
-    return Dictionary().mid(p + 1, Dictionary().indexOf(QLatin1Char(','), p) - p - 1) + QLatin1Char(' ');
-}
-
 } // namespace
 
 TEST(Transliterator, ConvertsAsDocumented)
@@ -61,10 +53,21 @@ TEST(Transliterator, ConvertsAsDocumented)
         {QStringLiteral("È"), QStringLiteral("È")},  // 200 itself is copied
         {QStringLiteral("〇兙瓩ü"), QStringLiteral("〇兙瓩ü")},
         {QStringLiteral("𠀀"), QStringLiteral("𠀀")},  // both surrogate halves copied
-        {QStringLiteral("ā"), RestOfFirstReading(QChar(0x101))},
-        {QStringLiteral("à"), RestOfFirstReading(QChar(0xE0))},
-        {QStringLiteral("ǚ"), RestOfFirstReading(QChar(0x1DA))},
         {QString(), QString()},
+        // A tone-marked letter occurs inside readings: it gets the rest of the
+        // first reading holding it, and a space ("ǎ" first occurs in "ǎi").
+        {QStringLiteral("ā"), QStringLiteral(" ")},   {QStringLiteral("á"), QStringLiteral(" ")},
+        {QStringLiteral("ǎ"), QStringLiteral("i ")},  {QStringLiteral("à"), QStringLiteral("i ")},
+        {QStringLiteral("ē"), QStringLiteral("i ")},  {QStringLiteral("é"), QStringLiteral("ng ")},
+        {QStringLiteral("ě"), QStringLiteral("i ")},  {QStringLiteral("è"), QStringLiteral("i ")},
+        {QStringLiteral("ī"), QStringLiteral(" ")},   {QStringLiteral("í"), QStringLiteral(" ")},
+        {QStringLiteral("ǐ"), QStringLiteral(" ")},   {QStringLiteral("ì"), QStringLiteral(" ")},
+        {QStringLiteral("ō"), QStringLiteral(" ")},   {QStringLiteral("ó"), QStringLiteral(" ")},
+        {QStringLiteral("ǒ"), QStringLiteral(" ")},   {QStringLiteral("ò"), QStringLiteral(" ")},
+        {QStringLiteral("ū"), QStringLiteral(" ")},   {QStringLiteral("ú"), QStringLiteral(" ")},
+        {QStringLiteral("ǔ"), QStringLiteral(" ")},   {QStringLiteral("ù"), QStringLiteral(" ")},
+        {QStringLiteral("ǘ"), QStringLiteral(" ")},   {QStringLiteral("ǚ"), QStringLiteral(" ")},
+        {QStringLiteral("ǜ"), QStringLiteral(" ")},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Rule().Convert(c.input), c.expected) << c.input.toStdString();

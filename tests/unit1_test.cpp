@@ -185,17 +185,25 @@ TEST_F(Window, QueryConvertsTheInputBox)
 
 TEST_F(Window, WrappedParagraphGivesOneOutputLinePerDisplayedRow)
 {
+    // At the box's width in the window's 13-pixel font, 40 characters make a
+    // row (the tests install fonts-wqy-microhei).
     QString paragraph;
     for (int i = 0; i < 4; ++i)
         paragraph += kSample;
     form->Memo1->SetText(paragraph + QStringLiteral("\r\n中"));
-    const int rows = form->Memo1->Count();
-    ASSERT_GT(rows, 3);
+    const QStringList rows{
+        QStringLiteral("钓鱼岛是中国固有领土，又称作钓鱼山、钓屿、钓台或者是钓鱼台岛。钓鱼岛是中国固有"),
+        QStringLiteral("领土，又称作钓鱼山、钓屿、钓台或者是钓鱼台岛。钓鱼岛是中国固有领土，又称作钓鱼"),
+        QStringLiteral("山、钓屿、钓台或者是钓鱼台岛。钓鱼岛是中国固有领土，又称作钓鱼山、钓屿、钓台或"),
+        QStringLiteral("者是钓鱼台岛。"),
+        QStringLiteral("中"),
+    };
+    ASSERT_EQ(form->Memo1->Count(), rows.size());
     Press(form->Button3);
     const Transliterator rule(form->Memo_PY->Text());
     QStringList expected;
-    for (int i = 0; i < rows; ++i)
-        expected << rule.Convert(form->Memo1->Line(i));
+    for (const QString& row : rows)
+        expected << rule.Convert(row);
     EXPECT_EQ(Lines(*form->Memo2), expected);
 }
 
