@@ -22,20 +22,6 @@ QString SoftCode;
 QString SoftTitle;
 TForm1* Form1 = nullptr;
 
-namespace {
-
-// Connects a control's signal to a handler; an exception escaping the
-// handler goes to the application's report.
-template <typename Sender, typename Signal>
-void On(TForm1* form, Sender* sender, Signal signal, void (TForm1::*handler)())
-{
-    QObject::connect(sender, signal, form, [form, handler] {
-        Application::Instance()->Guard([form, handler] { (form->*handler)(); });
-    });
-}
-
-} // namespace
-
 TForm1::TForm1(QWidget* parent)
     : Form(FormDescription::Load(QStringLiteral("TForm1")), parent),
       StatusBar1(Control<QStatusBar>(QStringLiteral("StatusBar1"))),
@@ -56,13 +42,16 @@ TForm1::TForm1(QWidget* parent)
       Memo1(Control<Memo>(QStringLiteral("Memo1"))),
       Button3(Control<QPushButton>(QStringLiteral("Button3")))
 {
-    OnCreate = [this] { FormCreate(); };
-    OnDestroy = [this] { FormDestroy(); };
-    On(this, Button1, &QPushButton::clicked, &TForm1::Button1Click);
-    On(this, Button2, &QPushButton::clicked, &TForm1::Button2Click);
-    On(this, Button3, &QPushButton::clicked, &TForm1::Button3Click);
-    On(this, Button5, &QPushButton::clicked, &TForm1::Button5Click);
-    On(this, Memo1, &Memo::doubleClicked, &TForm1::Memo1DblClick);
+    // The description names the handlers of the window and its controls.
+    const std::pair<const char*, void (TForm1::*)()> handlers[] = {
+        {"FormCreate", &TForm1::FormCreate},   {"Button1Click", &TForm1::Button1Click},
+        {"Button2Click", &TForm1::Button2Click}, {"Button3Click", &TForm1::Button3Click},
+        {"Button5Click", &TForm1::Button5Click}, {"Memo1DblClick", &TForm1::Memo1DblClick},
+        {"FormDestroy", &TForm1::FormDestroy}};
+    Handlers bound;
+    for (const auto& [name, method] : handlers)
+        bound.insert(QString::fromLatin1(name), [this, method] { (this->*method)(); });
+    BindHandlers(bound);
     Button1->setFocus();
 }
 

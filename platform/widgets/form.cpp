@@ -1,5 +1,7 @@
 #include "form.h"
 
+#include "application.h"
+#include "exception.h"
 #include "memo.h"
 
 #include <QApplication>
@@ -30,9 +32,29 @@ Form::Form(const FormDescription& d, QWidget* parent) : QWidget(parent)
 {
     const QJsonObject& f = d.Form();
     setObjectName(Str(f, "name"));
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFixedSize(Int(f, "clientWidth"), Int(f, "clientHeight"));
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    for (const QJsonValue& icon : f.value(QLatin1String("borderIcons")).toArray()) {
+        if (icon.toString() == QLatin1String("systemMenu"))
+            flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        else if (icon.toString() == QLatin1String("minimize"))
+            flags |= Qt::WindowMinimizeButtonHint;
+        else if (icon.toString() == QLatin1String("maximize"))
+            flags |= Qt::WindowMaximizeButtonHint;
+    }
+    setWindowFlags(flags);
+    const QSize client(Int(f, "clientWidth"), Int(f, "clientHeight"));
+    if (Str(f, "borderStyle") == QLatin1String("sizeable"))
+        resize(client);
+    else
+        setFixedSize(client);
+    const QString position = Str(f, "position");
+    centred_ = position == QLatin1String("desktopCenter") || position == QLatin1String("screenCenter");
+    if (!centred_)
+        move(Int(f, "left"), Int(f, "top"));
+    setBackgroundRole(Str(f, "color") == QLatin1String("window") ? QPalette::Base : QPalette::Button);
+    setAutoFillBackground(true);
+    onCreateName_ = Str(f, "onCreate");
+    onDestroyName_ = Str(f, "onDestroy");
 
     const QJsonObject font = f.value(QLatin1String("font")).toObject();
     QFont qfont;
@@ -53,7 +75,76 @@ Form::Form(const FormDescription& d, QWidget* parent) : QWidget(parent)
     controls_.insert(objectName(), this);
     for (const QJsonValue& c : d.Controls())
         BuildControl(c.toObject());
+    for (const QJsonValue& v : d.Controls()) {
+        const QJsonObject c = v.toObject();
+        if (auto* tabs = qobject_cast<QTabWidget*>(controls_.value(Str(c, "name"))); tabs && c.contains(QLatin1String("activePage")))
+            tabs->setCurrentWidget(controls_.value(Str(c, "activePage")));
+    }
     BuildTabSequence(d);
+}
+
+void Form::BindHandlers(const Handlers& handlers)
+{
+    auto find = [&](const QString& name) {
+        const auto it = handlers.find(name);
+        if (it == handlers.end())
+            throw Exception(QStringLiteral("Handler '%1' not found").arg(name));
+        return it.value();
+    };
+    auto guarded = [](std::function<void()> handler) {
+        return [handler] { Application::Instance()->Guard(handler); };
+    };
+    if (!onCreateName_.isEmpty())
+        onCreate_ = find(onCreateName_);
+    if (!onDestroyName_.isEmpty())
+        onDestroy_ = find(onDestroyName_);
+    for (const Binding& b : bindings_) {
+        const auto run = guarded(find(b.handler));
+        if (auto* button = qobject_cast<QPushButton*>(b.control); button && b.event == QLatin1String("onClick"))
+            connect(button, &QPushButton::clicked, this, run);
+        else if (auto* memo = qobject_cast<Memo*>(b.control); memo && b.event == QLatin1String("onDblClick"))
+            connect(memo, &Memo::doubleClicked, this, run);
+        else
+            throw Exception(QStringLiteral("Event %1 of %2 is not supported").arg(b.event, b.control->objectName()));
+    }
+}
+
+bool Form::eventFilter(QObject* watched, QEvent* event)
+{
+    // The layout as first shown is the reference (before that a parent may
+    // pass through sizes of no meaning, as a page before its page control
+    // is laid out); later resizes move the aligned controls.
+    auto* parent = static_cast<QWidget*>(watched);
+    if ((event->type() == QEvent::Show && !alignReady_.value(parent)) ||
+        (event->type() == QEvent::Resize && alignReady_.value(parent)))
+        Align(parent);
+    return QWidget::eventFilter(watched, event);
+}
+
+void Form::Align(QWidget* parent)
+{
+    QList<Aligned>& children = aligned_[parent];
+    const QRect area = parent->rect();
+    if (!alignReady_.value(parent)) {
+        // Each control keeps its distances to the edges it is aligned with.
+        for (Aligned& a : children) {
+            const QRect g = a.control->geometry();
+            a.margins = QMargins(g.left(), g.top(), area.width() - g.right() - 1, area.height() - g.bottom() - 1);
+        }
+        alignReady_[parent] = true;
+        return;
+    }
+    for (const Aligned& a : children) {
+        const QMargins& m = a.margins;
+        const int width = area.width() - m.left() - m.right();
+        const int height = a.control->height();
+        if (a.align == QLatin1String("top"))
+            a.control->setGeometry(m.left(), m.top(), width, height);
+        else if (a.align == QLatin1String("bottom"))
+            a.control->setGeometry(m.left(), area.height() - m.bottom() - height, width, height);
+        else if (a.align == QLatin1String("client"))
+            a.control->setGeometry(m.left(), m.top(), width, area.height() - m.top() - m.bottom());
+    }
 }
 
 void Form::BuildControl(const QJsonObject& c)
@@ -119,6 +210,14 @@ void Form::BuildControl(const QJsonObject& c)
     if (auto* m = qobject_cast<Memo*>(w); m && (hidden || !parent->rect().intersects(w->geometry())))
         m->SetDeferred(true);
     controls_.insert(name, w);
+    for (const char* event : {"onClick", "onDblClick"})
+        if (c.contains(QLatin1String(event)))
+            bindings_.append({w, QLatin1String(event), Str(c, event)});
+    if (const QString align = Str(c, "align"); !align.isEmpty()) {
+        if (!aligned_.contains(parent))
+            parent->installEventFilter(this);
+        aligned_[parent].append({w, align, QMargins()});
+    }
 }
 
 void Form::BuildTabSequence(const FormDescription& d)
@@ -179,6 +278,8 @@ void Form::Show()
 
 void Form::Centre()
 {
+    if (!centred_)
+        return;
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!screen || isMaximized())
         return;
