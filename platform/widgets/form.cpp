@@ -111,12 +111,17 @@ void Form::BindHandlers(const Handlers& handlers)
 
 bool Form::eventFilter(QObject* watched, QEvent* event)
 {
-    // The layout as first shown is the reference (before that a parent may
-    // pass through sizes of no meaning, as a page before its page control
-    // is laid out); later resizes move the aligned controls.
+    // The layout as first shown, once every page is laid out, is the
+    // reference (before that a parent may pass through sizes of no meaning,
+    // as a page before its page control is laid out); later resizes move
+    // the aligned controls.
     auto* parent = static_cast<QWidget*>(watched);
-    if ((event->type() == QEvent::Show && !alignReady_.value(parent)) ||
-        (event->type() == QEvent::Resize && alignReady_.value(parent)))
+    if (parent == this && event->type() == QEvent::Show && alignReady_.isEmpty())
+        QTimer::singleShot(0, this, [this] {
+            for (QWidget* p : aligned_.keys())
+                Align(p);
+        });
+    else if (event->type() == QEvent::Resize && alignReady_.value(parent))
         Align(parent);
     return QWidget::eventFilter(watched, event);
 }
@@ -214,7 +219,9 @@ void Form::BuildControl(const QJsonObject& c)
         if (c.contains(QLatin1String(event)))
             bindings_.append({w, QLatin1String(event), Str(c, event)});
     if (const QString align = Str(c, "align"); !align.isEmpty()) {
-        if (!aligned_.contains(parent))
+        if (aligned_.isEmpty())
+            installEventFilter(this); // for the first Show
+        if (!aligned_.contains(parent) && parent != this)
             parent->installEventFilter(this);
         aligned_[parent].append({w, align, QMargins()});
     }
