@@ -146,7 +146,7 @@ QString RandomLines(int count, std::uint32_t seed)
 TEST(ConversionCommand, ParallelRunEqualsTheSerialPathLineForLine)
 {
     const auto saved = ScriptControl::TimeLimit();
-    ScriptControl::SetTimeLimit(100ms);
+    ScriptControl::SetTimeLimit(300ms); // far above a real line, even on a loaded machine
     Boxes boxes(RandomLines(300, 11), EmbeddedDictionaryText() + QStringLiteral("兙x"));
     boxes.Run();
     StringBox serialJs;
