@@ -196,9 +196,6 @@ private:
     // `bad` is the invalid sequence as the decoder saw it.
     [[noreturn]] void BadInput(std::size_t offsetInPiece, const char* bad, const DecodeStatus& status)
     {
-        if (status.unsupported)
-            throw Failure{kBadData, name_ + ": cannot decode " + EncodingName(encoding_) +
-                                        ": the C library has no converter for it"};
         throw Failure{kBadData, name_ + ":" + std::to_string(position_.line) + ":" +
                                     std::to_string(position_.column) + ": invalid " + EncodingName(encoding_) + " (" +
                                     (status.truncated ? "truncated" : "illegal") + " sequence " +
@@ -407,9 +404,9 @@ void Report(const Streams& io, const std::string& message)
     }
 }
 
-// Converts one named input (or standard input for "-"); a failure that
-// concerns this input only is reported and gives its status.
-int ConvertInput(Converter& converter, const std::string& input, const Streams& io, Output& out)
+// Converts one named input (or standard input for "-"). A failure that
+// concerns this input only is raised as a Failure that is not fatal.
+void ConvertInput(Converter& converter, const std::string& input, const Streams& io, Output& out)
 {
     const bool standardInput = input == "-";
     const std::string name = standardInput ? "(standard input)" : input;
@@ -429,7 +426,6 @@ int ConvertInput(Converter& converter, const std::string& input, const Streams& 
     if (out.WritesInto(fd))
         throw Failure{kIoError, name + ": input file is output file", false};
     converter.ConvertFile(fd, name, out);
-    return kOk;
 }
 
 } // namespace

@@ -6,13 +6,23 @@
 
 namespace lumetra {
 
+namespace {
+
+// Memo_JS emptied, then given the three pieces.
+void AssembleScript(TextBox& Memo_JS, const QString& dictionaryPiece, QStringView line, const QString& scriptTemplate)
+{
+    Memo_JS.Clear();
+    Memo_JS.Add(dictionaryPiece);
+    Memo_JS.Add(LinePiece(line));
+    Memo_JS.Add(scriptTemplate);
+}
+
+} // namespace
+
 std::optional<QString> TryConvertLineByScript(const QString& line, TextBox& Memo_JS, const TextBox& Memo_PY,
                                               const TextBox& Memo_JSMB, QString& error)
 {
-    Memo_JS.Clear();
-    Memo_JS.Add(DictionaryPiece(Memo_PY.Text()));
-    Memo_JS.Add(LinePiece(line));
-    Memo_JS.Add(Memo_JSMB.Text());
+    AssembleScript(Memo_JS, DictionaryPiece(Memo_PY.Text()), line, Memo_JSMB.Text());
     return TryEvalScript(Memo_JS.Text(), QStringLiteral("trans()"), error);
 }
 
@@ -53,12 +63,8 @@ void ConvertMemo(TextBox& Memo1, TextBox& Memo2, TextBox& Memo_JS, const TextBox
     const int added = finished;
     Memo2.AddLines(batch->Results(0, added));
     batch->Cancel();
-    if (added == 0)
-        return;
-    Memo_JS.Clear();
-    Memo_JS.Add(dictionaryPiece);
-    Memo_JS.Add(LinePiece(lines[added - 1]));
-    Memo_JS.Add(scriptTemplate);
+    if (added > 0)
+        AssembleScript(Memo_JS, dictionaryPiece, lines[added - 1], scriptTemplate);
 }
 
 } // namespace lumetra

@@ -127,9 +127,8 @@ static thread_local bool tDeferRelease = false;
 ScriptControl::ScriptControl(std::unique_ptr<QJSEngine> engine) : engine_(std::move(engine)) {}
 ScriptControl::~ScriptControl()
 {
-    if (tDeferRelease) {
+    if (tDeferRelease)
         tRetired = std::move(engine_);
-    }
 }
 
 std::unique_ptr<ScriptControl> ScriptControl::Create(const QString& progId)

@@ -9,12 +9,16 @@ namespace lumetra {
 
 DetectedEncoding DetectByteOrderMark(QByteArrayView b, InputEncoding fallback)
 {
-    if (b.startsWith("\xEF\xBB\xBF"))
-        return {InputEncoding::Utf8, 3};
-    if (b.startsWith("\xFF\xFE"))
-        return {InputEncoding::Utf16LE, 2};
-    if (b.startsWith("\xFE\xFF"))
-        return {InputEncoding::Utf16BE, 2};
+    // A box knows the UTF-8 and UTF-16 marks only: FF FE 00 00 is UTF-16 LE
+    // to it, 00 00 FE FF no mark at all.
+    switch (ScanByteOrderMark(b.data(), static_cast<std::size_t>(b.size()), true, InputEncoding::Auto).kind) {
+    case ByteOrderMark::Utf8: return {InputEncoding::Utf8, 3};
+    case ByteOrderMark::Utf16LE:
+    case ByteOrderMark::Utf32LE: return {InputEncoding::Utf16LE, 2};
+    case ByteOrderMark::Utf16BE: return {InputEncoding::Utf16BE, 2};
+    case ByteOrderMark::Utf32BE:
+    case ByteOrderMark::None: break;
+    }
     return {fallback, 0};
 }
 

@@ -52,8 +52,9 @@ void Memo::Clear()
         QTextCursor cursor(document());
         cursor.select(QTextCursor::Document);
         cursor.removeSelectedText();
-    } else
+    } else {
         text_.resize(0); // keeps the capacity: the next script is as long as the last
+    }
 }
 
 void Memo::Add(const QString& line)
@@ -63,6 +64,11 @@ void Memo::Add(const QString& line)
 
 void Memo::AddLines(const QStringList& lines)
 {
+    if (!inDocument_) {
+        for (const QString& line : lines)
+            textlines::Append(text_, line);
+        return;
+    }
     if (lines.isEmpty())
         return;
     QString text = Text();
