@@ -1,4 +1,4 @@
-#include "pinyincli.h"
+#include "cli/pinyincli.h"
 
 int main(int argc, char** argv)
 {

@@ -1,4 +1,4 @@
-#include "options.h"
+#include "cli/options.h"
 
 #include <getopt.h>
 
@@ -32,6 +32,21 @@ const char* const kUsage =
     "      --engine=ENGINE  native (default) or script: runs every line through\n"
     "                       the window's script, as its \"查询\" button does; same\n"
     "                       result, but a few milliseconds per line\n"
+    "\n"
+    "Readings and their style (not with --engine=script):\n"
+    "      --context        choose each character's reading from the words\n"
+    "                       around it (行走 xíng zǒu, 银行 yín háng, 东西 dōng xi)\n"
+    "                       instead of its one stored reading; only Chinese\n"
+    "                       characters are converted\n"
+    "      --tone=STYLE     marks (default: zhōng guó), numbers (zhong1 guo2,\n"
+    "                       5 for the neutral tone: xi5) or none (zhong guo)\n"
+    "      --v              write ü as v (lv4, nv3); with --tone=numbers or none\n"
+    "      --format=FORMAT  text (default: each character's reading and a space)\n"
+    "                       or ruby (an HTML page: <ruby>字<rt>zì</rt></ruby>)\n"
+    "      --sandhi         tone changes of 一 and 不 (不是 bú shì, 一样 yí yàng,\n"
+    "                       一天 yì tiān); without it they keep yī and bù\n"
+    "Without --context these use the one stored reading of each character.\n"
+    "\n"
     "  -h, --help           show this help and exit\n"
     "      --version        show the version and exit\n"
     "\n"
@@ -65,16 +80,23 @@ constexpr std::pair<const char*, InputEncoding> kEncodings[] = {
     {"windows-936", InputEncoding::Gbk},   {"gb2312", InputEncoding::Gbk},      {"euc-cn", InputEncoding::Gbk},
     {"utf-16", InputEncoding::Utf16},      {"utf16", InputEncoding::Utf16},     {"utf-16le", InputEncoding::Utf16LE},
     {"utf16le", InputEncoding::Utf16LE},   {"utf-16be", InputEncoding::Utf16BE}, {"utf16be", InputEncoding::Utf16BE}};
+constexpr std::pair<const char*, reading::ToneStyle> kTones[] = {
+    {"marks", reading::ToneStyle::Marks}, {"numbers", reading::ToneStyle::Numbers}, {"none", reading::ToneStyle::None}};
+constexpr std::pair<const char*, reading::Format> kFormats[] = {{"text", reading::Format::Text},
+                                                                {"ruby", reading::Format::Ruby}};
 constexpr std::pair<const char*, InvalidInput> kInvalid[] = {{"error", InvalidInput::Error},
                                                              {"replace", InvalidInput::Replace}};
 
-enum LongOnly { kEngine = 256, kEncoding, kInvalidMode, kHanOnly, kVersion };
+enum LongOnly { kEngine = 256, kEncoding, kInvalidMode, kHanOnly, kVersion, kContext, kTone, kV, kFormat, kSandhi };
 
 constexpr option kLongOptions[] = {
     {"output", required_argument, nullptr, 'o'},     {"encoding", required_argument, nullptr, kEncoding},
     {"invalid", required_argument, nullptr, kInvalidMode}, {"engine", required_argument, nullptr, kEngine},
     {"han-only", no_argument, nullptr, kHanOnly},    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, kVersion},     {nullptr, 0, nullptr, 0}};
+    {"version", no_argument, nullptr, kVersion},     {"context", no_argument, nullptr, kContext},
+    {"tone", required_argument, nullptr, kTone},     {"v", no_argument, nullptr, kV},
+    {"format", required_argument, nullptr, kFormat}, {"sandhi", no_argument, nullptr, kSandhi},
+    {nullptr, 0, nullptr, 0}};
 
 } // namespace
 
@@ -89,6 +111,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     const int argc = static_cast<int>(storage.size());
 
     Options o;
+    reading::StreamSettings& set = o.settings;
+    std::string readingOption; // the first reading option given, for messages
     auto bad = [&](const std::string& what) {
         error = what;
         return std::nullopt;
@@ -102,6 +126,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             break;
         const std::string value = optarg ? optarg : "";
         const std::string given = argv[optind - 1];
+        if (c >= kContext && readingOption.empty())
+            for (const option& opt : kLongOptions)
+                if (opt.name && opt.val == c)
+                    readingOption = std::string("--") + opt.name;
         switch (c) {
         case 'o':
             if (value.empty())
@@ -110,17 +138,28 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             break;
         case 'h': o.help = true; break;
         case kVersion: o.version = true; break;
-        case kHanOnly: o.hanOnly = true; break;
+        case kHanOnly: set.hanOnly = true; break;
+        case kContext: set.context = true; break;
+        case kV: set.style.v = true; break;
+        case kSandhi: set.style.sandhi = true; break;
+        case kTone:
+            if (!Lookup(value, kTones, set.style.tone))
+                return bad("unknown tone style '" + value + "' (marks, numbers or none)");
+            break;
+        case kFormat:
+            if (!Lookup(value, kFormats, set.style.format))
+                return bad("unknown format '" + value + "' (text or ruby)");
+            break;
         case kEngine:
-            if (!Lookup(value, kEngines, o.engine))
+            if (!Lookup(value, kEngines, set.engine))
                 return bad("unknown engine '" + value + "' (native or script)");
             break;
         case kEncoding:
-            if (!Lookup(value, kEncodings, o.encoding))
+            if (!Lookup(value, kEncodings, set.encoding))
                 return bad("unknown encoding '" + value + "' (auto, utf-8, gbk, utf-16, utf-16le, utf-16be)");
             break;
         case kInvalidMode:
-            if (!Lookup(value, kInvalid, o.invalid))
+            if (!Lookup(value, kInvalid, set.invalid))
                 return bad("unknown --invalid mode '" + value + "' (error or replace)");
             break;
         case ':':
@@ -135,8 +174,12 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     }
     for (int i = optind; i < argc; ++i)
         o.inputs.push_back(argv[i]);
-    if (o.hanOnly && o.engine == Engine::Script)
+    if (set.hanOnly && set.engine == Engine::Script)
         return bad("--han-only cannot be used with --engine=script (the script converts every letter it lists)");
+    if (!readingOption.empty() && set.engine == Engine::Script)
+        return bad(readingOption + " cannot be used with --engine=script (the script writes the window's readings only)");
+    if (set.style.v && set.style.tone == reading::ToneStyle::Marks)
+        return bad("--v needs --tone=numbers or --tone=none (tone marks are written on ü)");
     return o;
 }
 

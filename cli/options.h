@@ -1,6 +1,6 @@
 #pragma once
 
-#include "encoding.h"
+#include "reading/streamconverter.h"
 
 #include <optional>
 #include <string>
@@ -8,16 +8,13 @@
 
 namespace lumetra::cli {
 
-enum class Engine { Native, Script };
-enum class InvalidInput { Error, Replace };
+using reading::Engine;
+using reading::InvalidInput;
 
 struct Options {
-    Engine engine = Engine::Native;
-    InputEncoding encoding = InputEncoding::Auto;
-    InvalidInput invalid = InvalidInput::Error;
+    reading::StreamSettings settings; // engine, encoding, --invalid, readings and their style
     std::optional<std::string> output; // -o FILE
     std::vector<std::string> inputs;   // empty: standard input; "-" too
-    bool hanOnly = false; // convert only the dictionary's heads
     bool help = false;
     bool version = false;
 };

@@ -1,4 +1,4 @@
-#include "output.h"
+#include "cli/output.h"
 
 #include "exception.h"
 #include "filesystem.h"
@@ -16,7 +16,6 @@
 
 namespace lumetra::cli {
 
-std::string SystemError(int err) { return std::strerror(err); }
 
 namespace {
 

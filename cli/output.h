@@ -1,6 +1,7 @@
 #pragma once
 
-#include "pinyincli.h"
+#include "cli/pinyincli.h"
+#include "reading/streamconverter.h"
 
 #include <memory>
 #include <optional>
@@ -12,18 +13,10 @@ class AtomicFile;
 
 namespace lumetra::cli {
 
-enum Status { kOk = 0, kBadData = 1, kUsageError = 2, kIoError = 3, kScriptError = 4 };
-
-// Ends the run with a status; an empty message prints nothing. A failure
-// that concerns one input only (`fatal` false) ends that input; the others
-// still run.
-struct Failure {
-    Status status;
-    std::string message;
-    bool fatal = true;
-};
-
-std::string SystemError(int err);
+using reading::Failure;
+using reading::Status;
+using reading::SystemError;
+using enum reading::Status;
 
 // Where the converted text goes, as users of `sort -o` expect:
 // - no -o: standard output;
@@ -34,15 +27,15 @@ std::string SystemError(int err);
 // - -o naming anything else (a device, a FIFO, /dev/stdout, /dev/fd/N):
 //   written in place as the output goes.
 // Failures throw Failure.
-class Output {
+class Output : public reading::Sink {
 public:
     Output(const Streams& io, const std::optional<std::string>& path);
     ~Output();
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
 
-    void Write(const char* data, std::size_t size);
-    void Write(const std::string& s) { Write(s.data(), s.size()); }
+    void Write(const char* data, std::size_t size) override;
+    using Sink::Write;
     void Commit();
     // Whether reading `fd` would read what this output writes into (a
     // regular file written in place): copying it would never end.

@@ -1,390 +1,26 @@
-#include "pinyincli.h"
+#include "cli/pinyincli.h"
 
-#include "command.h"
-#include "dictionary.h"
-#include "encoding.h"
-#include "exception.h"
-#include "formdescription.h"
-#include "options.h"
-#include "output.h"
-#include "worker.h"
-#include "script.h"
-#include "scripthost.h"
-#include "textbox.h"
-#include "textfile.h"
-#include "transliterator.h"
-#include "utf8transliterator.h"
+#include "cli/options.h"
+#include "cli/output.h"
+#include "platform/exception.h"
+#include "platform/formdescription.h"
+#include "platform/scripthost.h"
+#include "reading/streamconverter.h"
 
 #include <QCoreApplication>
 #include <QString>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <memory>
 #include <optional>
-#include <span>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 namespace lumetra::cli {
 
 namespace {
-
-constexpr std::size_t kChunk = 1 << 20;
-// Pieces at least this large are converted on two threads.
-constexpr std::size_t kParallelMin = 256 << 10;
-
-// Line and column of a place in the input, counted as the input goes by.
-struct Position {
-    std::uint64_t line = 1;   // 1-based
-    std::uint64_t column = 1; // 1-based, in characters
-    std::uint64_t byte = 0;   // offset of the current piece in the file
-
-    // Advances over decoded text.
-    void Advance(const char16_t* s, std::size_t n)
-    {
-        const char16_t* lastLf = nullptr;
-        for (const char16_t* p = s; p < s + n; ++p)
-            if (*p == u'\n') {
-                ++line;
-                lastLf = p;
-            }
-        const char16_t* from = lastLf ? lastLf + 1 : s;
-        if (lastLf)
-            column = 1;
-        for (const char16_t* p = from; p < s + n; ++p)
-            if (*p < 0xDC00 || *p >= 0xE000) // a low surrogate completes a character already counted
-                ++column;
-    }
-    // What a stretch of valid UTF-8 adds: line feeds, and the characters
-    // after the last one (or all, if there is none).
-    struct Delta {
-        std::uint64_t lineFeeds = 0;
-        std::uint64_t tailCharacters = 0;
-    };
-    static Delta Measure(std::uint64_t lineFeeds, const char* tail, const char* end)
-    {
-        Delta d;
-        d.lineFeeds = lineFeeds;
-        for (const char* p = tail; p < end; ++p)
-            if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80)
-                ++d.tailCharacters;
-        return d;
-    }
-    void Apply(const Delta& d)
-    {
-        line += d.lineFeeds;
-        column = (d.lineFeeds ? 1 : column) + d.tailCharacters;
-    }
-};
-
-const char* EncodingName(InputEncoding e)
-{
-    switch (e) {
-    case InputEncoding::Gbk: return "GBK";
-    case InputEncoding::Utf16LE: return "UTF-16LE";
-    case InputEncoding::Utf16BE:
-    case InputEncoding::Utf16: return "UTF-16BE";
-    default: return "UTF-8";
-    }
-}
-
-std::string HexBytes(const char* p, std::size_t n)
-{
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string out;
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto b = static_cast<unsigned char>(p[i]);
-        if (i)
-            out += ' ';
-        out += kDigits[b >> 4];
-        out += kDigits[b & 15];
-    }
-    return out;
-}
-
-// Whether a read on `fd` would return at once (a regular file always does).
-bool Readable(int fd)
-{
-    pollfd p{fd, POLLIN, 0};
-    return ::poll(&p, 1, 0) != 0;
-}
-
-class Converter {
-public:
-    explicit Converter(const Options& options) : options_(options)
-    {
-        const QString dictionary = EmbeddedDictionaryText();
-        if (options.engine == Engine::Native) {
-            rule_ = std::make_unique<Transliterator>(
-                dictionary, options.hanOnly ? Transliterator::Scope::HeadsOnly : Transliterator::Scope::Everything);
-            utf8_ = std::make_unique<Utf8Transliterator>(*rule_);
-        } else {
-            memoPY_.SetText(dictionary);
-            memoJSMB_.SetText(ScriptTemplate());
-        }
-    }
-
-    void ConvertFile(int fd, const std::string& name, Output& out)
-    {
-        name_ = name;
-        fd_ = fd;
-        std::unique_ptr<char[]> buffer(new char[kChunk]);
-        std::size_t have = 0;
-        bool eof = false, first = true;
-        position_ = Position{};
-        pendingLine_.clear();
-        scriptLine_ = 0;
-        while (!eof) {
-            eof = !ReadSome(buffer.get(), have);
-            if (first) {
-                const ByteOrderMark bom = ScanByteOrderMark(buffer.get(), have, eof, options_.encoding);
-                if (bom.undecided)
-                    continue;
-                first = false;
-                const std::size_t mark = StripByteOrderMark(bom);
-                std::memmove(buffer.get(), buffer.get() + mark, have - mark);
-                have -= mark;
-                position_.byte = mark;
-            }
-            if (options_.engine == Engine::Native && encoding_ == InputEncoding::Utf8) {
-                ConvertUtf8Stream(out, buffer.get(), have, eof);
-                return;
-            }
-            // Convert whole lines when there are some; a line longer than the
-            // buffer goes in pieces.
-            std::size_t cut = eof ? have : EndOfLastLine(encoding_, buffer.get(), have);
-            if (cut == 0 && have == kChunk)
-                cut = have;
-            if (cut == 0 && !eof)
-                continue;
-            const std::size_t used = ConvertPiece(buffer.get(), cut, eof, out);
-            std::memmove(buffer.get(), buffer.get() + used, have - used);
-            have -= used;
-        }
-        if (!pendingLine_.empty())
-            FlushScriptLine(out, false);
-    }
-
-private:
-    // Settles the encoding from the mark found (the chosen encoding's own
-    // mark, or any with --encoding=auto); returns the mark's length.
-    std::size_t StripByteOrderMark(const ByteOrderMark& bom)
-    {
-        switch (bom.kind) {
-        case ByteOrderMark::Utf32LE:
-        case ByteOrderMark::Utf32BE:
-            throw Failure{kBadData, name_ + ": UTF-32 input (byte-order mark " +
-                                        (bom.kind == ByteOrderMark::Utf32LE ? "FF FE 00 00" : "00 00 FE FF") +
-                                        ") is not supported; convert it to UTF-8 first"};
-        case ByteOrderMark::Utf8: encoding_ = InputEncoding::Utf8; break;
-        case ByteOrderMark::Utf16LE: encoding_ = InputEncoding::Utf16LE; break;
-        case ByteOrderMark::Utf16BE: encoding_ = InputEncoding::Utf16BE; break;
-        case ByteOrderMark::None:
-            encoding_ = options_.encoding == InputEncoding::Auto    ? InputEncoding::Utf8
-                        : options_.encoding == InputEncoding::Utf16 ? InputEncoding::Utf16BE
-                                                                    : options_.encoding;
-            break;
-        }
-        return bom.length;
-    }
-
-    // `bad` is the invalid sequence as the decoder saw it.
-    [[noreturn]] void BadInput(std::size_t offsetInPiece, const char* bad, const DecodeStatus& status)
-    {
-        throw Failure{kBadData, name_ + ":" + std::to_string(position_.line) + ":" +
-                                    std::to_string(position_.column) + ": invalid " + EncodingName(encoding_) + " (" +
-                                    (status.truncated ? "truncated" : "illegal") + " sequence " +
-                                    HexBytes(bad, status.badLength) + ") at byte offset " +
-                                    std::to_string(position_.byte + offsetInPiece)};
-    }
-
-    // Converts a piece of input; returns the bytes used (a character cut
-    // short at the end stays for the next piece).
-    std::size_t ConvertPiece(const char* data, std::size_t n, bool eof, Output& out)
-    {
-        const bool replace = options_.invalid == InvalidInput::Replace;
-        units_.clear();
-        const DecodeStatus status = Decode(encoding_, data, n, eof, replace, units_);
-        if (status.invalid) {
-            // What precedes the bad sequence is written, the start of its
-            // line included, as the native rule on UTF-8 does.
-            ConvertUnits(out, false);
-            if (!pendingLine_.empty())
-                FlushScriptLine(out, false);
-            position_.Advance(units_.data(), units_.size());
-            BadInput(status.badOffset, data + status.badOffset, status);
-        }
-        ConvertUnits(out, eof);
-        position_.Advance(units_.data(), units_.size());
-        position_.byte += status.consumed;
-        return status.consumed;
-    }
-
-    // One stretch of UTF-8 for the native rule; safe to run on any thread.
-    struct Part {
-        Part(const char* d, std::size_t n, char* o) : data(d), size(n), out(o) {}
-        const char* data = nullptr;
-        std::size_t size = 0;
-        char* out = nullptr; // room for OutputBound(kChunk)
-        Utf8Transliterator::Result result{};
-        Position::Delta delta;
-
-        void Run(const Utf8Transliterator& rule, bool replace)
-        {
-            result = rule.Convert(data, size, out, replace);
-            delta = Position::Measure(result.lineFeeds, result.lastLineFeed ? result.lastLineFeed + 1 : data,
-                                      result.stop);
-        }
-    };
-
-    // Reads once (what a pipe has, or up to the buffer's end) after the
-    // `have` bytes already there; false at the end of the input.
-    bool ReadSome(char* buffer, std::size_t& have)
-    {
-        for (;;) {
-            const ssize_t n = ::read(fd_, buffer + have, kChunk - have);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                throw Failure{kIoError, name_ + ": " + SystemError(errno), false};
-            have += static_cast<std::size_t>(n);
-            return n > 0;
-        }
-    }
-
-    // The native rule on UTF-8, the bulk case. Each piece of whole lines is
-    // cut in two at a line feed; the first part is converted on a second
-    // thread while this one reads ahead and converts the second part (the
-    // cut gives the first part a little more for that). The output is written
-    // in order, so it is the same as one thread's.
-    void ConvertUtf8Stream(Output& out, char* first, std::size_t have, bool eof)
-    {
-        const bool replace = options_.invalid == InvalidInput::Replace;
-        if (!spareInput_) {
-            // Allocated once and not cleared: only the pages written are touched.
-            spareInput_.reset(new char[kChunk]);
-            for (auto& buffer : outBuffer_)
-                buffer.reset(new char[utf8_->OutputBound(kChunk)]);
-        }
-        char* cur = first;
-        char* spare = spareInput_.get();
-        for (;;) {
-            while (!eof && have < kChunk && EndOfLastLine(InputEncoding::Utf8, cur, have) == 0)
-                eof = !ReadSome(cur, have);
-            std::size_t cut = eof ? have : EndOfLastLine(InputEncoding::Utf8, cur, have);
-            if (cut == 0)
-                cut = CompleteUtf8Prefix(cur, have); // a line longer than the buffer
-            std::size_t split = cut;
-            if (cut >= kParallelMin) {
-                const std::size_t at = cut / 100 * 57;
-                if (const void* lf = std::memchr(cur + at, '\n', cut - at))
-                    split = static_cast<std::size_t>(static_cast<const char*>(lf) - cur) + 1;
-            }
-            Part parts[2] = {{cur, split, outBuffer_[0].get()}, {cur + split, cut - split, outBuffer_[1].get()}};
-            const int count = split < cut ? 2 : 1;
-            std::size_t nextHave = have - cut;
-            bool nextEof = eof;
-            if (count == 2) {
-                if (!worker_)
-                    worker_ = std::make_unique<Worker>();
-                worker_->Start([&] { parts[0].Run(*utf8_, replace); });
-                struct Join {
-                    Worker& w;
-                    ~Join() { w.Wait(); }
-                } join{*worker_};
-                std::memcpy(spare, cur + cut, nextHave);
-                // Read ahead only what is already there: the lines converted
-                // now must not wait for input that may never come.
-                if (!eof && Readable(fd_))
-                    nextEof = !ReadSome(spare, nextHave);
-                parts[1].Run(*utf8_, replace);
-            } else {
-                parts[0].Run(*utf8_, replace);
-                std::memcpy(spare, cur + cut, nextHave);
-            }
-            for (const Part& part : std::span(parts, count)) {
-                out.Write(part.out, static_cast<std::size_t>(part.result.out - part.out));
-                const auto used = static_cast<std::size_t>(part.result.stop - part.data);
-                position_.Apply(part.delta);
-                if (part.result.invalid) {
-                    std::u16string ignored;
-                    const std::size_t rest = part.size - used;
-                    const DecodeStatus status =
-                        Decode(InputEncoding::Utf8, part.result.stop, std::min<std::size_t>(rest, 4), true, false, ignored);
-                    BadInput(used, part.result.stop, status);
-                }
-                position_.byte += used;
-            }
-            if (eof && nextHave == 0)
-                return;
-            std::swap(cur, spare);
-            have = nextHave;
-            eof = nextEof;
-        }
-    }
-
-    void ConvertUnits(Output& out, bool eof)
-    {
-        if (options_.engine == Engine::Native) {
-            std::u16string converted(units_.size() * rule_->MaxExpansion() + Transliterator::kSlack, u'\0');
-            const char16_t* end = rule_->Convert(units_.data(), units_.size(), converted.data());
-            bytes_.clear();
-            AppendUtf8(bytes_, converted.data(), static_cast<std::size_t>(end - converted.data()));
-            out.Write(bytes_);
-            return;
-        }
-        // The script engine works on whole lines, as the window does.
-        std::size_t from = 0;
-        for (std::size_t lf; (lf = units_.find(u'\n', from)) != std::u16string::npos; from = lf + 1) {
-            pendingLine_.append(units_, from, lf - from);
-            FlushScriptLine(out, true);
-        }
-        pendingLine_.append(units_, from);
-        if (eof && !pendingLine_.empty())
-            FlushScriptLine(out, false);
-    }
-
-    void FlushScriptLine(Output& out, bool lineFeed)
-    {
-        // Every unit is data: QString::fromUtf16 would take a leading U+FEFF
-        // or U+FFFE for a byte-order mark.
-        const QString line(reinterpret_cast<const QChar*>(pendingLine_.data()),
-                           static_cast<qsizetype>(pendingLine_.size()));
-        ++scriptLine_;
-        QString error;
-        const std::optional<QString> converted = TryConvertLineByScript(line, memoJS_, memoPY_, memoJSMB_, error);
-        if (!converted)
-            throw Failure{kScriptError, name_ + ":" + std::to_string(scriptLine_) +
-                                            ": the script engine failed: " + error.toStdString()};
-        const QString& result = *converted;
-        bytes_.clear();
-        AppendUtf8(bytes_, reinterpret_cast<const char16_t*>(result.utf16()), static_cast<std::size_t>(result.size()));
-        if (lineFeed)
-            bytes_.push_back('\n');
-        out.Write(bytes_);
-        pendingLine_.clear();
-    }
-
-    const Options& options_;
-    std::unique_ptr<Transliterator> rule_;
-    std::unique_ptr<Utf8Transliterator> utf8_;
-    StringBox memoJS_, memoPY_, memoJSMB_;
-    InputEncoding encoding_ = InputEncoding::Utf8;
-    std::string name_;
-    Position position_;
-    std::unique_ptr<char[]> outBuffer_[2];
-    std::unique_ptr<char[]> spareInput_;
-    std::unique_ptr<Worker> worker_;
-    int fd_ = -1;
-    std::uint64_t scriptLine_ = 0; // lines of this input through the script so far
-    std::u16string units_, pendingLine_;
-    std::string bytes_;
-};
 
 std::string VersionText()
 {
@@ -406,7 +42,7 @@ void Report(const Streams& io, const std::string& message)
 
 // Converts one named input (or standard input for "-"). A failure that
 // concerns this input only is raised as a Failure that is not fatal.
-void ConvertInput(Converter& converter, const std::string& input, const Streams& io, Output& out)
+void ConvertInput(reading::StreamConverter& converter, const std::string& input, const Streams& io, Output& out)
 {
     const bool standardInput = input == "-";
     const std::string name = standardInput ? "(standard input)" : input;
@@ -452,7 +88,7 @@ int RunPinyin(const std::vector<std::string>& args, const Streams& io)
         // not. The script runs on the embedded dictionary, where it always
         // ends, so no time limit applies: a long line only takes long.
         std::unique_ptr<QCoreApplication> app;
-        if (options->engine == Engine::Script) {
+        if (options->settings.engine == reading::Engine::Script) {
             ScriptControl::SetTimeLimit(ScriptControl::kNoTimeLimit);
             if (!QCoreApplication::instance()) {
                 static int argc = 1;
@@ -465,7 +101,7 @@ int RunPinyin(const std::vector<std::string>& args, const Streams& io)
         std::vector<std::string> inputs = options->inputs;
         if (inputs.empty())
             inputs.push_back("-");
-        Converter converter(*options);
+        reading::StreamConverter converter(options->settings);
         Output out(io, options->output);
         int status = kOk;
         for (const std::string& input : inputs) {
@@ -478,6 +114,7 @@ int RunPinyin(const std::vector<std::string>& args, const Streams& io)
                 status = f.status;
             }
         }
+        converter.Finish(out);
         // The target is replaced only when every input succeeded.
         if (status == kOk)
             out.Commit();

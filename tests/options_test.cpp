@@ -28,7 +28,7 @@ TEST(Options, ParsedAsGetoptLongDoes)
         ASSERT_TRUE(o) << c.args[0] << ": " << error;
         EXPECT_EQ(o->output, c.output) << c.args[0];
         EXPECT_EQ(o->inputs, c.inputs) << c.args[0];
-        EXPECT_EQ(o->encoding, c.encoding) << c.args[0];
+        EXPECT_EQ(o->settings.encoding, c.encoding) << c.args[0];
         EXPECT_FALSE(o->help);
     }
 }
@@ -47,7 +47,7 @@ TEST(Options, EncodingNamesIgnoreCaseAndKnowTheUsualAliases)
         std::string error;
         const auto o = ParseOptions({std::string("--encoding=") + c.name}, error);
         ASSERT_TRUE(o) << c.name << ": " << error;
-        EXPECT_EQ(o->encoding, c.encoding) << c.name;
+        EXPECT_EQ(o->settings.encoding, c.encoding) << c.name;
     }
 }
 

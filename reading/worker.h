@@ -5,7 +5,7 @@
 #include <mutex>
 #include <thread>
 
-namespace lumetra::cli {
+namespace lumetra::reading {
 
 // One helper thread that runs one job at a time, so that bulk conversion
 // does not start a thread per piece.
@@ -58,4 +58,4 @@ private:
     std::thread thread_;
 };
 
-} // namespace lumetra::cli
+} // namespace lumetra::reading

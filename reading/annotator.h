@@ -1,0 +1,45 @@
+#pragma once
+
+#include "reading/lineconverter.h"
+#include "reading/reader.h"
+#include "reading/syllable.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace lumetra::reading {
+
+enum class Format {
+    Text, // each read character becomes its reading and one space; the rest is copied
+    Ruby, // a UTF-8 HTML5 page: <ruby>字<rt>zì</rt></ruby>, the rest escaped, lines kept
+};
+
+struct Style {
+    ToneStyle tone = ToneStyle::Marks;
+    bool v = false; // ü written as v
+    Format format = Format::Text;
+    bool sandhi = false;
+};
+
+// UTF-8 lines in, the same lines with readings out, in a style. A line's
+// context is the line itself; a final CR is kept but is not context.
+class Annotator : public LineConverter {
+public:
+    Annotator(std::shared_ptr<const ReadingTable> table, const Style& style);
+
+    Result Convert(const char* in, std::size_t n, char* out, bool replaceInvalid) const override;
+    std::size_t OutputBound(std::size_t n) const override { return n * perByte_ + 64; }
+    std::string_view Prologue() const override;
+    std::string_view Epilogue() const override;
+
+private:
+    char* EmitLine(const char* line, char* out) const;
+
+    Reader reader_;
+    Style style_;
+    std::vector<std::string> rendered_; // per syllable id, with what follows a reading
+    std::size_t perByte_ = 3;
+};
+
+} // namespace lumetra::reading

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace lumetra::reading {
+
+// Converts stretches of UTF-8 text, normally whole lines, for the streaming
+// converter; Convert must be safe to call from two threads at once.
+class LineConverter {
+public:
+    struct Result {
+        const char* stop;  // end of input consumed (the bad byte when invalid)
+        char* out;         // end of output written
+        bool invalid;      // stopped at an invalid sequence
+        // Line feeds in the input consumed, and the last of them (or null).
+        std::uint64_t lineFeeds;
+        const char* lastLineFeed;
+    };
+    virtual ~LineConverter() = default;
+    // Converts [in, in + n); `out` has room for OutputBound(n) bytes. With
+    // replaceInvalid each maximal invalid subsequence is read as U+FFFD;
+    // otherwise conversion stops at the first invalid byte, what precedes it
+    // written. A sequence cut short by the end of the input is invalid.
+    virtual Result Convert(const char* in, std::size_t n, char* out, bool replaceInvalid) const = 0;
+    virtual std::size_t OutputBound(std::size_t n) const = 0;
+    // Written once before all output and once after it.
+    virtual std::string_view Prologue() const { return {}; }
+    virtual std::string_view Epilogue() const { return {}; }
+};
+
+} // namespace lumetra::reading

@@ -1,0 +1,154 @@
+#include "reading/reader.h"
+
+#include <algorithm>
+
+namespace lumetra::reading {
+
+namespace {
+
+bool IsNumeral(char32_t c)
+{
+    switch (c) {
+    case U'一': case U'二': case U'三': case U'四': case U'五': case U'六': case U'七': case U'八': case U'九':
+    case U'十': case U'百': case U'千': case U'万': case U'亿': case U'零': case U'〇': case U'两':
+        return true;
+    default:
+        return c >= U'0' && c <= U'9';
+    }
+}
+
+} // namespace
+
+Reader::Reader(std::shared_ptr<const ReadingTable> table, bool sandhi) : table_(std::move(table)), sandhi_(sandhi)
+{
+    yi1_ = table_->FindSyllable("yi1");
+    yi2_ = table_->FindSyllable("yi2");
+    yi4_ = table_->FindSyllable("yi4");
+    bu2_ = table_->FindSyllable("bu2");
+    bu4_ = table_->FindSyllable("bu4");
+    tones_.resize(table_->SyllableCount());
+    for (std::size_t i = 0; i < tones_.size(); ++i) {
+        const std::string_view name = table_->SyllableName(i);
+        tones_[i] = name.empty() ? 5 : static_cast<std::uint8_t>(name.back() - '0');
+    }
+}
+
+void Reader::Read(const char32_t* text, std::size_t n, std::uint16_t* out)
+{
+    entries_.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        entries_[i] = table_->Find(text[i]);
+    std::size_t i = 0;
+    while (i < n) {
+        if (!entries_[i]) {
+            out[i++] = ReadingTable::kNoSyllable;
+            continue;
+        }
+        std::size_t end = i + 1;
+        while (end < n && entries_[end])
+            ++end;
+        ReadRun(text, n, i, end, entries_.data(), out);
+        if (sandhi_)
+            ApplySandhi(text, i, end, out);
+        i = end;
+    }
+}
+
+void Reader::ReadRun(const char32_t* line, std::size_t lineLength, std::size_t from, std::size_t to,
+                     const ReadingTable::Character* const* entries, std::uint16_t* out)
+{
+    const ReadingTable& t = *table_;
+    const std::size_t n = to - from;
+    const char32_t* text = line + from;
+    entries += from;
+    constexpr std::uint32_t kUnreached = 0xFFFFFFFF;
+    cost_.assign(n + 1, kUnreached);
+    from_.resize(n + 1);
+    node_.resize(n + 1);
+    cost_[0] = 0;
+    const std::size_t maxLength = t.MaxWordLength();
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t base = cost_[i];
+        std::uint32_t node = entries[i]->node;
+        const std::uint16_t single = t.NodeAt(node).cost;
+        const std::uint32_t c1 = base + (single == ReadingTable::kNotAWord ? t.UnknownCost() : single);
+        if (c1 < cost_[i + 1]) {
+            cost_[i + 1] = c1;
+            from_[i + 1] = static_cast<std::uint32_t>(i);
+            node_[i + 1] = 0; // alone
+        }
+        const std::size_t limit = std::min(maxLength, n - i);
+        for (std::size_t length = 2; length <= limit; ++length) {
+            node = t.Child(node, text[i + length - 1]);
+            if (node == 0)
+                break;
+            const std::uint16_t cost = t.NodeAt(node).cost;
+            if (cost != ReadingTable::kNotAWord && base + cost < cost_[i + length]) {
+                cost_[i + length] = base + cost;
+                from_[i + length] = static_cast<std::uint32_t>(i);
+                node_[i + length] = node;
+            }
+        }
+    }
+    for (std::size_t end = n; end > 0;) {
+        const std::size_t start = from_[end];
+        if (node_[end] == 0) {
+            out[from + start] = Alone(line, lineLength, from + start, *entries[start]);
+        } else {
+            const ReadingTable::Node& word = t.NodeAt(node_[end]);
+            for (std::size_t k = start; k < end; ++k)
+                out[from + k] = t.WordSyllable(word, k - start);
+        }
+        end = start;
+    }
+}
+
+std::uint16_t Reader::Alone(const char32_t* line, std::size_t n, std::size_t i,
+                            const ReadingTable::Character& entry) const
+{
+    if (entry.ruleCount == 0)
+        return entry.syllable;
+    auto at = [&](std::ptrdiff_t k) -> char32_t {
+        if (k < 0)
+            return ReadingTable::kLineStart;
+        return static_cast<std::size_t>(k) < n ? line[k] : ReadingTable::kLineEnd;
+    };
+    const auto p = static_cast<std::ptrdiff_t>(i);
+    const char32_t before = at(p - 1), after = at(p + 1);
+    for (const ReadingTable::Rule& r : table_->Rules(entry)) {
+        bool match = false;
+        switch (r.kind) {
+        case ReadingTable::kPrevious: match = r.a == before; break;
+        case ReadingTable::kNext: match = r.a == after; break;
+        case ReadingTable::kTwoBefore: match = r.b == before && r.a == at(p - 2); break;
+        case ReadingTable::kTwoAfter: match = r.a == after && r.b == at(p + 2); break;
+        case ReadingTable::kAround: match = r.a == before && r.b == after; break;
+        }
+        if (match)
+            return r.syllable;
+    }
+    return entry.syllable;
+}
+
+void Reader::ApplySandhi(const char32_t* text, std::size_t from, std::size_t to, std::uint16_t* out) const
+{
+    for (std::size_t i = from; i < to; ++i) {
+        const bool yi = text[i] == U'一' && out[i] == yi1_;
+        const bool bu = text[i] == U'不' && out[i] == bu4_;
+        if ((!yi && !bu) || i + 1 >= to || out[i + 1] == ReadingTable::kNoSyllable)
+            continue;
+        const std::uint8_t next = tones_[out[i + 1]];
+        if (bu) {
+            if (next == 4 && bu2_ != ReadingTable::kNoSyllable)
+                out[i] = bu2_;
+            continue;
+        }
+        if ((i > 0 && (text[i - 1] == U'第' || IsNumeral(text[i - 1]))) || IsNumeral(text[i + 1]) || next == 5)
+            continue;
+        const std::uint16_t changed = next == 4 ? yi2_ : yi4_;
+        if (changed != ReadingTable::kNoSyllable)
+            out[i] = changed;
+    }
+}
+
+} // namespace lumetra::reading

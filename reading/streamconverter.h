@@ -1,0 +1,83 @@
+#pragma once
+
+#include "platform/encoding.h"
+#include "reading/annotator.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace lumetra::reading {
+
+// Exit statuses of the conversion tools.
+enum Status { kOk = 0, kBadData = 1, kUsageError = 2, kIoError = 3, kScriptError = 4 };
+
+// Ends a run with a status; an empty message prints nothing. A failure that
+// concerns one input only (`fatal` false) ends that input; the others still
+// run.
+struct Failure {
+    Status status;
+    std::string message;
+    bool fatal = true;
+};
+
+std::string SystemError(int err);
+
+// Where converted text goes. Write throws Failure.
+class Sink {
+public:
+    virtual ~Sink() = default;
+    virtual void Write(const char* data, std::size_t size) = 0;
+    void Write(std::string_view s) { Write(s.data(), s.size()); }
+};
+
+enum class Engine { Native, Script };
+enum class InvalidInput { Error, Replace };
+
+struct StreamSettings {
+    Engine engine = Engine::Native;
+    InputEncoding encoding = InputEncoding::Auto;
+    InvalidInput invalid = InvalidInput::Error;
+    bool hanOnly = false; // the window's rule on the dictionary's heads only
+    bool context = false; // readings chosen in context
+    Style style;          // tone style, ü as v, text or ruby, sandhi
+    std::string table;    // the reading table for `context`; empty: DefaultTablePath()
+
+    // Whether the output is today's rule as it stands (the window's
+    // dictionary, tone marks, plain text); otherwise the reading engine
+    // writes it: in context, or from the window's one reading per character.
+    bool WindowRule() const
+    {
+        return !context && style.tone == ToneStyle::Marks && !style.v && style.format == Format::Text &&
+               !style.sandhi;
+    }
+};
+
+// The reading table installed with the tool: share/lumetra/readings.dat
+// beside the folder that holds the running program.
+std::string DefaultTablePath();
+
+// Converts byte streams as lumetra-pinyin does: the encoding from the
+// settings or a byte-order mark, lines kept (N in, N out), UTF-8 out. A
+// stream is read in large pieces; on UTF-8 big pieces are converted on two
+// threads with the output in order. Failures throw Failure: invalid data
+// (file, line, column, bytes and offset), an unreadable input (not fatal),
+// a line the script engine failed on.
+class StreamConverter {
+public:
+    explicit StreamConverter(const StreamSettings& settings);
+    ~StreamConverter();
+    StreamConverter(const StreamConverter&) = delete;
+    StreamConverter& operator=(const StreamConverter&) = delete;
+
+    void ConvertFile(int fd, const std::string& name, Sink& out);
+    // Ends the output (the closing part of an HTML page); call once, after
+    // the last input.
+    void Finish(Sink& out);
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace lumetra::reading

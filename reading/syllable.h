@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace lumetra::reading {
+
+enum class ToneStyle { Marks, Numbers, None };
+
+// Writes a syllable given as letters and a tone digit ("zhong1", "lv4",
+// "xi5"; v stands for ü) in UTF-8:
+// - Marks: the tone mark on the vowel that carries it (a or e, else the o of
+//   ou, else the last vowel; m, n and ng carry it when there is no vowel);
+//   the neutral tone 5 unmarked: "zhōng", "lǜ", "xi";
+// - Numbers: the letters and the digit: "zhong1", "lü4", "xi5";
+// - None: the letters only: "zhong", "lü".
+// With `v`, ü is written v ("lv4"). A name without a tone digit is written
+// as it is.
+std::string RenderSyllable(std::string_view syllable, ToneStyle style, bool v);
+
+// The inverse for readings written with tone marks or a final digit
+// ("zhōng", "jun1", "de", "lüè"): letters with ü as v, then the tone.
+std::string SyllableFromMarked(std::u16string_view reading);
+
+} // namespace lumetra::reading
