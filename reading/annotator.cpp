@@ -51,11 +51,23 @@ char* PutEscaped(char* out, const char* p, std::size_t n)
     return out;
 }
 
-// One line decoded: code points and where each starts in the bytes.
+// One line decoded: code points and where each starts in the bytes, in
+// buffers that grow to the longest line and are never cleared.
 struct Scratch {
-    std::vector<char32_t> text;
-    std::vector<std::uint32_t> start;
-    std::vector<std::uint16_t> syllables;
+    std::unique_ptr<char32_t[]> text;
+    std::unique_ptr<std::uint32_t[]> start;
+    std::unique_ptr<std::uint16_t[]> syllables;
+    std::size_t capacity = 0;
+
+    void Reserve(std::size_t n)
+    {
+        if (n <= capacity)
+            return;
+        capacity = std::max(n, 2 * capacity);
+        text.reset(new char32_t[capacity]);
+        start.reset(new std::uint32_t[capacity + 1]);
+        syllables.reset(new std::uint16_t[capacity]);
+    }
 };
 
 } // namespace
@@ -69,8 +81,11 @@ Annotator::Annotator(std::shared_ptr<const ReadingTable> table, const Style& sty
         std::string s = RenderSyllable(t.SyllableName(i), style.tone, style.v);
         if (style.format == Format::Text)
             s += ' ';
-        longest = std::max(longest, s.size());
-        rendered_.push_back(std::move(s));
+        Rendered r{};
+        r.length = static_cast<std::uint8_t>(std::min(s.size(), sizeof r.bytes));
+        std::memcpy(r.bytes, s.data(), r.length); // a longer name is cut: none is near
+        longest = std::max<std::size_t>(longest, r.length);
+        rendered_.push_back(r);
     }
     // A read character is at least three bytes; an invalid byte gives three;
     // a quote escaped gives six.
@@ -92,55 +107,74 @@ LineConverter::Result Annotator::Convert(const char* in, std::size_t n, char* ou
     Result result{in, out, false, 0, nullptr};
     while (p < end) {
         const unsigned char* line = p;
-        s.text.clear();
-        s.start.clear();
-        bool invalid = false;
-        while (p < end && *p != '\n') {
-            s.start.push_back(static_cast<std::uint32_t>(p - line));
+        const auto* lineEnd = static_cast<const unsigned char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        if (!lineEnd)
+            lineEnd = end;
+        s.Reserve(static_cast<std::size_t>(lineEnd - line));
+        char32_t* text = s.text.get();
+        std::uint32_t* start = s.start.get();
+        std::size_t count = 0;
+        bool invalid = false, replaced = false;
+        while (p < lineEnd) {
+            start[count] = static_cast<std::uint32_t>(p - line);
             if (*p < 0x80) {
-                s.text.push_back(*p++);
+                text[count++] = *p++;
                 continue;
             }
             const Utf8Sequence seq = ScanUtf8(p, static_cast<std::size_t>(end - p));
-            if (!seq.valid && !replaceInvalid) {
-                s.start.pop_back();
-                invalid = true;
-                break;
+            if (!seq.valid) {
+                if (!replaceInvalid) {
+                    invalid = true;
+                    break;
+                }
+                replaced = true;
             }
-            s.text.push_back(seq.valid ? seq.codePoint : 0xFFFD);
+            text[count++] = seq.valid ? seq.codePoint : 0xFFFD;
             p += seq.length;
         }
-        s.start.push_back(static_cast<std::uint32_t>(p - line));
-        const std::size_t count = s.text.size();
+        start[count] = static_cast<std::uint32_t>(p - line);
         std::size_t context = count;
-        if (context > 0 && s.text[context - 1] == U'\r')
+        if (context > 0 && text[context - 1] == U'\r')
             --context;
-        s.syllables.resize(count);
-        reader.Read(s.text.data(), context, s.syllables.data());
+        std::uint16_t* syllables = s.syllables.get();
+        reader.Read(text, context, syllables);
         if (context < count)
-            s.syllables[context] = ReadingTable::kNoSyllable;
+            syllables[context] = ReadingTable::kNoSyllable;
         const char* bytes = reinterpret_cast<const char*>(line);
-        for (std::size_t k = 0; k < count; ++k) {
-            const char* from = bytes + s.start[k];
-            const std::size_t length = s.start[k + 1] - s.start[k];
-            const std::uint16_t syllable = s.syllables[k];
+        for (std::size_t k = 0; k < count;) {
+            const std::uint16_t syllable = syllables[k];
             if (syllable != ReadingTable::kNoSyllable) {
+                const Rendered& r = rendered_[syllable];
                 if (ruby) {
                     out = Put(out, kRubyOpen);
-                    out = Put(out, {from, length});
+                    out = Put(out, {bytes + start[k], start[k + 1] - start[k]});
                     out = Put(out, kRubyText);
-                    out = Put(out, rendered_[syllable]);
+                    out = Put(out, {r.bytes, r.length});
                     out = Put(out, kRubyClose);
                 } else {
-                    out = Put(out, rendered_[syllable]);
+                    std::memcpy(out, r.bytes, sizeof r.bytes);
+                    out += r.length;
                 }
-            } else if (s.text[k] == 0xFFFD) {
-                out = Put(out, kReplacement);
-            } else if (ruby) {
-                out = PutEscaped(out, from, length);
-            } else {
-                out = Put(out, {from, length});
+                ++k;
+                continue;
             }
+            // A stretch of characters without readings, copied as it is.
+            std::size_t j = k + 1;
+            while (j < count && syllables[j] == ReadingTable::kNoSyllable)
+                ++j;
+            if (replaced) {
+                for (std::size_t m = k; m < j; ++m) {
+                    const std::string_view c = text[m] == 0xFFFD
+                                                   ? kReplacement
+                                                   : std::string_view(bytes + start[m], start[m + 1] - start[m]);
+                    out = ruby ? PutEscaped(out, c.data(), c.size()) : Put(out, c);
+                }
+            } else if (ruby) {
+                out = PutEscaped(out, bytes + start[k], start[j] - start[k]);
+            } else {
+                out = Put(out, {bytes + start[k], start[j] - start[k]});
+            }
+            k = j;
         }
         if (invalid) {
             result.stop = reinterpret_cast<const char*>(p);

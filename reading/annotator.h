@@ -29,16 +29,21 @@ public:
     Annotator(std::shared_ptr<const ReadingTable> table, const Style& style);
 
     Result Convert(const char* in, std::size_t n, char* out, bool replaceInvalid) const override;
-    std::size_t OutputBound(std::size_t n) const override { return n * perByte_ + 64; }
+    std::size_t OutputBound(std::size_t n) const override { return n * perByte_ + 64 + sizeof(Rendered); }
     std::string_view Prologue() const override;
     std::string_view Epilogue() const override;
 
 private:
-    char* EmitLine(const char* line, char* out) const;
+    // A syllable as written, with the space that follows it in text; copied
+    // whole, so the output needs sizeof(bytes) of slack.
+    struct Rendered {
+        char bytes[23];
+        std::uint8_t length;
+    };
 
     Reader reader_;
     Style style_;
-    std::vector<std::string> rendered_; // per syllable id, with what follows a reading
+    std::vector<Rendered> rendered_; // per syllable id
     std::size_t perByte_ = 3;
 };
 

@@ -69,17 +69,17 @@ void Reader::ReadRun(const char32_t* line, std::size_t lineLength, std::size_t f
     const std::size_t maxLength = t.MaxWordLength();
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint32_t base = cost_[i];
-        std::uint32_t node = entries[i]->node;
-        const std::uint16_t single = t.NodeAt(node).cost;
-        const std::uint32_t c1 = base + (single == ReadingTable::kNotAWord ? t.UnknownCost() : single);
+        const ReadingTable::Character& entry = *entries[i];
+        const std::uint32_t c1 = base + (entry.cost == ReadingTable::kNotAWord ? t.UnknownCost() : entry.cost);
         if (c1 < cost_[i + 1]) {
             cost_[i + 1] = c1;
             from_[i + 1] = static_cast<std::uint32_t>(i);
             node_[i + 1] = 0; // alone
         }
         const std::size_t limit = std::min(maxLength, n - i);
+        std::uint32_t node = 0;
         for (std::size_t length = 2; length <= limit; ++length) {
-            node = t.Child(node, text[i + length - 1]);
+            node = length == 2 ? t.Child(entry, text[i + 1]) : t.Child(node, text[i + length - 1]);
             if (node == 0)
                 break;
             const std::uint16_t cost = t.NodeAt(node).cost;

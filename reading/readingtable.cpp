@@ -100,7 +100,7 @@ std::shared_ptr<const ReadingTable> ReadingTable::Open(const std::string& path)
     for (std::size_t i = 0; ok && i < syllableCount; ++i)
         ok = t->syllableOffsets_[i] <= t->syllableOffsets_[i + 1];
     auto goodCharacter = [&](const Character& c) {
-        return c.node < h.nodeCount && c.ruleStart <= h.ruleCount && c.ruleCount <= h.ruleCount - c.ruleStart &&
+        return c.childStart <= h.childCount && c.childCount <= h.childCount - c.childStart && c.ruleStart <= h.ruleCount && c.ruleCount <= h.ruleCount - c.ruleStart &&
                (c.syllable < syllableCount || c.syllable == kNoSyllable);
     };
     for (const Character& c : t->dense_)
@@ -118,6 +118,8 @@ std::shared_ptr<const ReadingTable> ReadingTable::Open(const std::string& path)
         ok = ok && r.syllable < syllableCount && r.kind <= kAround;
     if (!ok)
         Bad(path, "damaged");
+    if (!t->extra_.empty())
+        t->extraFirst_ = t->extra_.front().codePoint;
     return t;
 }
 
@@ -155,7 +157,7 @@ std::shared_ptr<const ReadingTable> ReadingTable::FromCharacters(
     p += (offsets.size() * 4 + text.size() + 7) / 8 * 8;
     auto* dense = reinterpret_cast<Character*>(p);
     for (std::size_t i = 0; i < denseCount; ++i)
-        dense[i] = Character{0, 0, 0, kNoSyllable, {0, 0}};
+        dense[i] = Character{0, 0, 0, 0, 0, kNoSyllable};
     for (const auto& [c, name] : readings) {
         Character& e = dense[c - first];
         if (e.syllable == kNoSyllable) // the first reading listed wins

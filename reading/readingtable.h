@@ -24,12 +24,15 @@ public:
     static constexpr char32_t kLineStart = 0x110000;
     static constexpr char32_t kLineEnd = 0x110001;
 
+    // A character with its depth-1 node of the trie inline, as every
+    // character of a run is looked up.
     struct Character {
-        std::uint32_t node;      // its depth-1 node in the trie (0: none)
+        std::uint32_t childStart; // the words that go on from it
+        std::uint16_t childCount;
+        std::uint16_t cost;      // as a word of its own
         std::uint32_t ruleStart; // its rules, best first
         std::uint16_t ruleCount;
         std::uint16_t syllable;  // reading when it stands alone; kNoSyllable: not read
-        std::uint16_t reserved[2];
     };
     struct Node {
         std::uint32_t childStart;
@@ -67,14 +70,19 @@ public:
             const Character& e = dense_[c - denseFirst_];
             return e.syllable == kNoSyllable ? nullptr : &e;
         }
-        return FindExtra(c);
+        return c >= extraFirst_ ? FindExtra(c) : nullptr;
     }
-    // The child of `node` for `c`, or 0.
+    // The node that `c` leads to from a node's children, or 0.
+    std::uint32_t Child(const Character& from, char32_t c) const { return Child(from.childStart, from.childCount, c); }
     std::uint32_t Child(std::uint32_t node, char32_t c) const
     {
-        const Node& n = nodes_[node];
-        const struct Edge* first = children_.data() + n.childStart;
-        std::size_t count = n.childCount;
+        return Child(nodes_[node].childStart, nodes_[node].childCount, c);
+    }
+    std::uint32_t Child(std::uint32_t start, std::uint32_t childCount, char32_t c) const
+    {
+        const struct Edge* first = children_.data() + start;
+        const struct Edge* const end = first + childCount;
+        std::size_t count = childCount;
         while (count > 0) { // lower bound
             const std::size_t half = count / 2;
             if (first[half].codePoint < c) {
@@ -84,7 +92,7 @@ public:
                 count = half;
             }
         }
-        return first < children_.data() + n.childStart + n.childCount && first->codePoint == c ? first->node : 0;
+        return first < end && first->codePoint == c ? first->node : 0;
     }
     const Node& NodeAt(std::uint32_t node) const { return nodes_[node]; }
     std::uint16_t WordSyllable(const Node& word, std::size_t k) const { return readings_[word.readingStart + k]; }
@@ -116,6 +124,7 @@ private:
     std::span<const std::uint32_t> syllableOffsets_;
     std::string_view syllableText_;
     char32_t denseFirst_ = 0;
+    char32_t extraFirst_ = 0xFFFFFFFF;
     std::span<const Character> dense_;
     std::span<const Extra> extra_;
     std::span<const Node> nodes_;

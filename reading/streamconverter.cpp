@@ -60,8 +60,9 @@ std::shared_ptr<const ReadingTable> OpenTable(const std::string& path)
     }
 }
 
-// The window's dictionary as a table: its one reading for each head.
-std::shared_ptr<const ReadingTable> WindowTable()
+} // namespace
+
+std::shared_ptr<const ReadingTable> WindowReadingTable()
 {
     const QString text = EmbeddedDictionaryText();
     std::vector<std::pair<char32_t, std::string>> readings;
@@ -76,6 +77,8 @@ std::shared_ptr<const ReadingTable> WindowTable()
     }
     return ReadingTable::FromCharacters(readings);
 }
+
+namespace {
 
 constexpr std::size_t kChunk = 1 << 20;
 // Pieces at least this large are converted on two threads.
@@ -172,7 +175,7 @@ public:
                                                                                    : Transliterator::Scope::Everything);
             utf8_ = std::make_unique<RuleLines>(*rule_);
         } else {
-            utf8_ = std::make_unique<Annotator>(options_.context ? OpenTable(options_.table) : WindowTable(),
+            utf8_ = std::make_unique<Annotator>(options_.context ? OpenTable(options_.table) : WindowReadingTable(),
                                                 options_.style);
         }
     }

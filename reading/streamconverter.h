@@ -57,6 +57,10 @@ struct StreamSettings {
 // beside the folder that holds the running program.
 std::string DefaultTablePath();
 
+// The window's dictionary as a table: its one reading for each character
+// it lists (the first, as the window's rule finds it).
+std::shared_ptr<const ReadingTable> WindowReadingTable();
+
 // Converts byte streams as lumetra-pinyin does: the encoding from the
 // settings or a byte-order mark, lines kept (N in, N out), UTF-8 out. A
 // stream is read in large pieces; on UTF-8 big pieces are converted on two

@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake pkg-config python3
   qt6-base-dev qt6-declarative-dev
   libgtest-dev libbenchmark-dev
-  unicode-data groff-base
+  unicode-data groff-base python3-jieba
   fonts-wqy-microhei
   qt6-translations-l10n
 )

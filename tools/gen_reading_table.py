@@ -300,11 +300,11 @@ def write_table(lex, rules, path):
     chars = {}
     for c in sorted(lex.default, key=ord):
         r = rules.get(c, [])
-        chars[ord(c)] = struct.pack("<IIHHHH", node_of[c], len(rule_table), len(r), syllable_id[lex.default[c]],
-                                    0, 0)
+        start, count, cost, _ = struct.unpack("<IHHI", nodes[node_of[c]])
+        chars[ord(c)] = struct.pack("<IHHIHH", start, count, cost, len(rule_table), len(r), syllable_id[lex.default[c]])
         for (kind, a, b), top in r:
             rule_table.append(struct.pack("<BBHII", kind, 0, syllable_id[top], a, b))
-    empty = struct.pack("<IIHHHH", 0, 0, 0, NO_SYLLABLE, 0, 0)
+    empty = struct.pack("<IHHIHH", 0, 0, 0, 0, 0, NO_SYLLABLE)
     dense = b"".join(chars.get(cp, empty) for cp in range(DENSE_FIRST, DENSE_END))
     extra = b"".join(struct.pack("<I", cp) + chars[cp] for cp in sorted(chars) if not DENSE_FIRST <= cp < DENSE_END)
     text = b"".join(s.encode("ascii") for s in syllables)
