@@ -123,6 +123,7 @@ std::uint16_t Reader::Alone(const char32_t* line, std::size_t n, std::size_t i,
         case ReadingTable::kTwoBefore: match = r.b == before && r.a == at(p - 2); break;
         case ReadingTable::kTwoAfter: match = r.a == after && r.b == at(p + 2); break;
         case ReadingTable::kAround: match = r.a == before && r.b == after; break;
+        case ReadingTable::kDoubledBefore: match = p >= 2 && before == line[p - 2] && table_->Find(before); break;
         }
         if (match)
             return r.syllable;

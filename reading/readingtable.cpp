@@ -115,7 +115,7 @@ std::shared_ptr<const ReadingTable> ReadingTable::Open(const std::string& path)
     for (const std::uint16_t s : t->readings_)
         ok = ok && s < syllableCount;
     for (const Rule& r : t->rules_)
-        ok = ok && r.syllable < syllableCount && r.kind <= kAround;
+        ok = ok && r.syllable < syllableCount && r.kind <= kDoubledBefore;
     if (!ok)
         Bad(path, "damaged");
     if (!t->extra_.empty())

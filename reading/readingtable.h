@@ -44,12 +44,14 @@ public:
         std::uint32_t codePoint;
         std::uint32_t node;
     };
-    enum RuleKind : std::uint8_t { kPrevious, kNext, kTwoBefore, kTwoAfter, kAround };
+    enum RuleKind : std::uint8_t { kPrevious, kNext, kTwoBefore, kTwoAfter, kAround, kDoubledBefore };
     struct Rule {
         RuleKind kind;
         std::uint8_t reserved;
         std::uint16_t syllable;
-        std::uint32_t a, b; // kPrevious/kNext: a; kTwoBefore: a b before; kTwoAfter: a b after; kAround: a _ b
+        // kPrevious/kNext: a; kTwoBefore: a b before; kTwoAfter: a b after;
+        // kAround: a _ b; kDoubledBefore: the same read character twice before.
+        std::uint32_t a, b;
     };
 
     // Maps `path`; throws std::runtime_error with a message naming the file

@@ -66,6 +66,15 @@ TEST(Options, UsageErrors)
         {{"--output="}, "the output file name is empty"},
         {{"--han-only", "--engine=script"},
          "--han-only cannot be used with --engine=script (the script converts every letter it lists)"},
+        {{"--context", "--engine=script"},
+         "--context cannot be used with --engine=script (the script writes the window's readings only)"},
+        {{"--engine=script", "--tone", "numbers"},
+         "--tone cannot be used with --engine=script (the script writes the window's readings only)"},
+        {{"--format=ruby", "--sandhi", "--engine=script"},
+         "--format cannot be used with --engine=script (the script writes the window's readings only)"},
+        {{"--tone=latin"}, "unknown tone style 'latin' (marks, numbers or none)"},
+        {{"--format=pdf"}, "unknown format 'pdf' (text or ruby)"},
+        {{"--v"}, "--v needs --tone=numbers or --tone=none (tone marks are written on ü)"},
     };
     for (const auto& c : cases) {
         std::string error;

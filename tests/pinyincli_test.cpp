@@ -1,6 +1,7 @@
 #include "dictionary.h"
 #include "encoding.h"
 #include "pinyincli.h"
+#include "reading/streamconverter.h"
 #include "testsupport.h"
 #include "transliterator.h"
 
@@ -407,4 +408,83 @@ TEST(PinyinCli, WithoutAGbkConverterTheToolStopsAndSaysSo)
     EXPECT_NE(r.status, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "lumetra-pinyin: Cannot decode the text: this system has no converter for GBK (code page 936)\n");
+}
+
+TEST(PinyinCli, ReadingsInContextAndTheirStyles)
+{
+    const struct {
+        std::vector<std::string> args;
+        QByteArray in, out;
+    } cases[] = {
+        {{"--context"}, "银行行走\n", "yín háng xíng zǒu \n"},
+        {{"--context"}, "为了作为，长大很长。hǎo", "wèi le zuò wéi ，zhǎng dà hěn cháng 。hǎo"},
+        {{"--context", "--tone=numbers"}, "东西\r\n重庆重要", "dong1 xi5 \r\nchong2 qing4 zhong4 yao4 "},
+        {{"--context", "--tone=none", "--v"}, "绿女", "lv nv "},
+        {{"--context", "--sandhi"}, "不是一样一天", "bú shì yí yàng yì tiān "},
+        {{"--context"}, "不是一样", "bù shì yī yàng "},
+        // Without --context: the window's one reading, other text copied.
+        {{"--tone=numbers"}, "行走ā\n", "hang2 zou3 ā\n"},
+        {{"--tone=none"}, "中文", "zhong wen "},
+        {{"--tone=marks"}, "hǎo中", "hi ozhōng "}, // the defaults: today's output
+        {{"--context", "--encoding=gbk"}, "\xD0\xD0\xD7\xDF", "xíng zǒu "},
+        {{"--context", "--encoding=utf-16le"}, "\xF6\x94\x4C\x88", "yín háng "},
+        {{"--context", "--invalid=replace"}, "行\xFF走", "xíng \xEF\xBF\xBDzǒu "},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = RunCli(c.args, c.in);
+        EXPECT_EQ(r.status, 0) << c.args[0] << r.err.toStdString();
+        EXPECT_EQ(r.out, c.out) << c.args[0] << " " << c.args.back() << " on " << c.in.toStdString();
+    }
+}
+
+TEST(PinyinCli, RubyIsOnePageForAllInputs)
+{
+    ScopedWorkDir dir;
+    WriteFile(dir.file(QStringLiteral("a.txt")), "行走\n");
+    WriteFile(dir.file(QStringLiteral("b.txt")), "<银行>");
+    for (const char* context : {"--context", "--han-only"}) {
+        const RunResult r = RunCli({context, "--format=ruby", "a.txt", "b.txt"});
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.startsWith("<!DOCTYPE html>\n")) << context;
+        EXPECT_EQ(r.out.count("<!DOCTYPE html>"), 1);
+        EXPECT_TRUE(r.out.endsWith("&gt;</body>\n</html>\n")) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains("<ruby>走<rt>zǒu</rt></ruby>\n&lt;<ruby>银<rt>yín</rt></ruby>"));
+    }
+    const RunResult empty = RunCli({"--format=ruby"}, "");
+    EXPECT_TRUE(empty.out.startsWith("<!DOCTYPE html>\n") && empty.out.endsWith("<body></body>\n</html>\n"));
+    const RunResult failed = RunCli({"--format=ruby", "-o", "page.html", "a.txt", "missing.txt"});
+    EXPECT_EQ(failed.status, 3);
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("page.html"))));
+}
+
+TEST(PinyinCli, ContextReadsLargeInputsAsLineByLine)
+{
+    // Several read buffers on two threads give what each line gives alone.
+    const QByteArray lines[] = {"他还没有还书。\n", "银行\r\n", "长大以后我要去很长的路上行走", "\n"};
+    QByteArray in, expected;
+    for (int i = 0; in.size() < 3'000'000; ++i) {
+        const QByteArray& line = lines[i % std::size(lines)];
+        in += line;
+        if (i < int(std::size(lines)))
+            expected += RunCli({"--context", "--tone=numbers"}, line).out;
+    }
+    const RunResult r = RunCli({"--context", "--tone=numbers"}, in);
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.count('\n'), in.count('\n'));
+    EXPECT_TRUE(r.out.startsWith(expected.repeated(50)));
+    EXPECT_EQ(r.out, expected.repeated(r.out.size() / expected.size()) + r.out.right(r.out.size() % expected.size()));
+}
+
+TEST(PinyinCli, AMissingReadingTableIsAnError)
+{
+    reading::StreamSettings settings;
+    settings.context = true;
+    settings.table = "/nonexistent/readings.dat";
+    try {
+        reading::StreamConverter converter(settings);
+        ADD_FAILURE() << "no error";
+    } catch (const reading::Failure& f) {
+        EXPECT_EQ(f.status, reading::kIoError);
+        EXPECT_EQ(f.message, "cannot load the reading table '/nonexistent/readings.dat': No such file or directory");
+    }
 }

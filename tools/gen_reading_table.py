@@ -32,14 +32,39 @@ NO_SYLLABLE = 0xFFFF
 NOT_A_WORD = 0xFFFF
 COST_SCALE = 1000  # costs are -ln(p) * COST_SCALE, rounded
 LINE_START, LINE_END = 0x110000, 0x110001  # context outside the line
-# Rule kinds: which neighbours a rule looks at.
-L1, R1, L2, R2, LR = range(5)
+# Rule kinds: which neighbours a rule looks at (DOUBLED: the two characters
+# before are one character twice, as in 慢慢地).
+L1, R1, L2, R2, LR, DOUBLED = range(6)
 # A rule needs this much evidence: seen at least MIN_SEEN times for its
 # reading, and ln((agree + a) / (disagree + a)) above MIN_SCORE.
 MIN_SEEN, MIN_SCORE, SMOOTH = 2, 1.5, 0.1
 # Glosses that mark an entry as a secondary form of the word.
 SECONDARY = ("variant of", "old variant", "used in", "surname", "see ", "archaic",
              "abbr. for", "japanese variant", "unofficial variant", "erhua variant")
+
+
+NUMERALS = "一二三四五六七八九十两几"
+DEMONSTRATIVES = "这那哪每各"
+DEGREE = "很太更最挺好多较越"
+# Grammar that holds whatever the text, for characters standing alone; these
+# come before the rules learned from the development set. Each entry: the
+# character, the kind of rule, the characters that may stand there, the
+# reading.
+GRAMMAR = [
+    ("只", L1, NUMERALS + DEMONSTRATIVES, "zhi1"),       # a measure word: 一只猫
+    ("种", L1, NUMERALS + DEMONSTRATIVES, "zhong3"),     # a measure word: 这种人
+    ("长", L1, DEGREE, "chang2"),                        # long: 很长, 太长
+    ("地", DOUBLED, "", "de5"),                          # adverbial: 慢慢地
+    ("还", R1, "书钱给", "huan2"),                       # to give back: 还书, 还钱
+]
+
+
+def grammar_rules():
+    rules = collections.defaultdict(list)
+    for c, kind, where, reading in GRAMMAR:
+        for w in where or "\0":
+            rules[c].append(((kind, ord(w) if where else 0, 0), reading))
+    return rules
 
 
 def is_han(c):
@@ -263,7 +288,11 @@ def fit(lex, dev):
             score = math.log((n + SMOOTH) / (total - n + SMOOTH))
             if n >= MIN_SEEN and score > MIN_SCORE:
                 rules[c].append((-score, order, feature, top))
-    return {c: [(f, top) for _, _, f, top in sorted(r)] for c, r in rules.items()}
+    fitted = {c: [(f, top) for _, _, f, top in sorted(r)] for c, r in rules.items()}
+    result = grammar_rules()
+    for c, r in fitted.items():
+        result[c] = result[c] + r
+    return result
 
 
 def write_table(lex, rules, path):
