@@ -8,6 +8,9 @@ Usage: bench/cli_bench.py [--build DIR] [--baseline DIR] [--runs N]
 - the ratio to `iconv -f UTF-8 -t UTF-16LE` on the same file;
 - peak RSS for 20 MB and 200 MB inputs;
 - start-up: converting a one-line input, whole process;
+- the same figures with --context, and its ratios to the default mode:
+  throughput (target >= 0.5), peak RSS (target <= 48 MB), start-up
+  (target <= 10 ms more);
 - with --baseline, the same figures for the lumetra-pinyin of another build
   (an older checkout, say), measured in the same run, and the ratios.
 """
@@ -69,12 +72,13 @@ def peak_rss_kib(cmd):
                               check=True).stdout)
 
 
-def measure(tool, in20, in200, one, runs):
+def measure(tool, in20, in200, one, runs, options=()):
+    cmd = [tool, *options]
     return {
-        "time": timed([tool, in20], runs),
-        "rss20": max(peak_rss_kib([tool, in20]) for _ in range(3)),
-        "rss200": max(peak_rss_kib([tool, in200]) for _ in range(3)),
-        "startup": timed([tool], 50, stdin=one),
+        "time": timed(cmd + [in20], runs),
+        "rss20": max(peak_rss_kib(cmd + [in20]) for _ in range(3)),
+        "rss200": max(peak_rss_kib(cmd + [in200]) for _ in range(3)),
+        "startup": timed(cmd, 50, stdin=one),
     }
 
 
@@ -106,6 +110,7 @@ def main():
         units = utf16_units(in20)
 
         ours = measure(tool, in20, in200, one, args.runs)
+        context = measure(tool, in20, in200, one, args.runs, ["--context"])
         base = None
         if args.baseline:
             base = measure(os.path.join(args.baseline, "cli", "lumetra-pinyin"), in20, in200, one, args.runs)
@@ -115,6 +120,11 @@ def main():
     report("lumetra-pinyin", ours, units)
     print("iconv -f UTF-8 -t UTF-16LE: %.1f ms; ours takes %.2f x its time  (target <= 3 x)"
           % (iconv * 1e3, ours["time"] / iconv))
+    report("lumetra-pinyin --context", context, units)
+    print("--context against the default: throughput %.2f x  (target >= 0.5), peak RSS %.1f MB  (target <= 48),"
+          " start-up %+.1f ms  (target <= +10)"
+          % (ours["time"] / context["time"], max(context["rss20"], context["rss200"]) / 1024,
+             (context["startup"] - ours["startup"]) * 1e3))
     if base:
         report("baseline", base, units)
         print("this build against the baseline: time %.2f x, peak RSS (200 MB) %.2f x, start-up %.2f x"

@@ -77,16 +77,16 @@ void Reader::ReadRun(const char32_t* line, std::size_t lineLength, std::size_t f
             node_[i + 1] = 0; // alone
         }
         const std::size_t limit = std::min(maxLength, n - i);
-        std::uint32_t node = 0;
+        const ReadingTable::Edge* edge = nullptr;
         for (std::size_t length = 2; length <= limit; ++length) {
-            node = length == 2 ? t.Child(entry, text[i + 1]) : t.Child(node, text[i + length - 1]);
-            if (node == 0)
+            edge = length == 2 ? t.Pair(text[i], text[i + 1]) : t.Child(*edge, text[i + length - 1]);
+            if (!edge)
                 break;
-            const std::uint16_t cost = t.NodeAt(node).cost;
+            const std::uint16_t cost = edge->Cost();
             if (cost != ReadingTable::kNotAWord && base + cost < cost_[i + length]) {
                 cost_[i + length] = base + cost;
                 from_[i + length] = static_cast<std::uint32_t>(i);
-                node_[i + length] = node;
+                node_[i + length] = edge->Node();
             }
         }
     }
@@ -95,9 +95,8 @@ void Reader::ReadRun(const char32_t* line, std::size_t lineLength, std::size_t f
         if (node_[end] == 0) {
             out[from + start] = Alone(line, lineLength, from + start, *entries[start]);
         } else {
-            const ReadingTable::Node& word = t.NodeAt(node_[end]);
             for (std::size_t k = start; k < end; ++k)
-                out[from + k] = t.WordSyllable(word, k - start);
+                out[from + k] = t.WordSyllable(node_[end], k - start);
         }
         end = start;
     }
@@ -126,7 +125,7 @@ std::uint16_t Reader::Alone(const char32_t* line, std::size_t n, std::size_t i,
         case ReadingTable::kDoubledBefore: match = p >= 2 && before == line[p - 2] && table_->Find(before); break;
         }
         if (match)
-            return r.syllable;
+            return r.syllable < table_->SyllableCount() ? r.syllable : entry.syllable;
     }
     return entry.syllable;
 }

@@ -18,14 +18,14 @@ static_assert(sizeof(ReadingTable::Character) == 16 && sizeof(ReadingTable::Node
 namespace {
 
 constexpr char kMagic[8] = {'L', 'M', 'R', 'E', 'A', 'D', '1', '\0'};
-constexpr std::uint32_t kVersion = 1;
+constexpr std::uint32_t kVersion = 2;
 constexpr std::size_t kHeaderSize = 64;
 
 struct Header {
     char magic[8];
     std::uint32_t version;
     std::uint32_t syllableCount, syllableBytes, denseCount, extraCount, nodeCount, childCount, readingCount,
-        ruleCount, unknownCost, maxWordLength, denseFirst;
+        ruleCount, unknownCost, maxWordLength, denseFirst, pairBits;
 };
 
 [[noreturn]] void Bad(const std::string& path, const std::string& why)
@@ -87,39 +87,40 @@ std::shared_ptr<const ReadingTable> ReadingTable::Open(const std::string& path)
     t->dense_ = {reinterpret_cast<const Character*>(take(h.denseCount * sizeof(Character))), h.denseCount};
     t->extra_ = {reinterpret_cast<const Extra*>(take(h.extraCount * sizeof(Extra))), h.extraCount};
     t->nodes_ = {reinterpret_cast<const Node*>(take(h.nodeCount * sizeof(Node))), h.nodeCount};
-    t->children_ = {reinterpret_cast<const struct Edge*>(take(h.childCount * sizeof(struct Edge))), h.childCount};
+    t->children_ = {reinterpret_cast<const Edge*>(take(h.childCount * sizeof(Edge))), h.childCount};
     t->readings_ = {reinterpret_cast<const std::uint16_t*>(take(h.readingCount * 2)), h.readingCount};
     t->rules_ = {reinterpret_cast<const Rule*>(take(h.ruleCount * sizeof(Rule))), h.ruleCount};
+    if (h.pairBits > 30)
+        Bad(path, "damaged");
+    t->pairs_ = {reinterpret_cast<const PairSlot*>(take((std::size_t{1} << h.pairBits) * sizeof(PairSlot))),
+                 std::size_t{1} << h.pairBits};
+    t->pairMask_ = (1u << h.pairBits) - 1;
+    t->pairShift_ = 32 - static_cast<int>(h.pairBits);
     t->unknownCost_ = static_cast<std::uint16_t>(std::min<std::uint32_t>(h.unknownCost, kNotAWord - 1));
     t->maxWordLength_ = h.maxWordLength;
 
-    // Every index is checked once here, so lookups need no checks.
+    // What every lookup starts from is checked here; indices reached from
+    // there (nodes, children, readings, rules' syllables) are checked where
+    // they are used, so that loading touches little of the table.
     const std::size_t syllableCount = h.syllableCount;
     bool ok = h.nodeCount > 0 && h.maxWordLength >= 1 && h.readingCount >= h.maxWordLength &&
               t->syllableOffsets_[syllableCount] == h.syllableBytes;
     for (std::size_t i = 0; ok && i < syllableCount; ++i)
         ok = t->syllableOffsets_[i] <= t->syllableOffsets_[i + 1];
     auto goodCharacter = [&](const Character& c) {
-        return c.childStart <= h.childCount && c.childCount <= h.childCount - c.childStart && c.ruleStart <= h.ruleCount && c.ruleCount <= h.ruleCount - c.ruleStart &&
+        return c.childStart <= h.childCount && c.childCount <= h.childCount - c.childStart &&
+               c.ruleStart <= h.ruleCount && c.ruleCount <= h.ruleCount - c.ruleStart &&
                (c.syllable < syllableCount || c.syllable == kNoSyllable);
     };
     for (const Character& c : t->dense_)
         ok = ok && goodCharacter(c);
     for (std::size_t i = 0; ok && i < t->extra_.size(); ++i)
         ok = goodCharacter(t->extra_[i].entry) && (i == 0 || t->extra_[i - 1].codePoint < t->extra_[i].codePoint);
-    for (const Node& n : t->nodes_)
-        ok = ok && n.childStart <= h.childCount && n.childCount <= h.childCount - n.childStart &&
-             n.readingStart <= h.readingCount - h.maxWordLength;
-    for (const struct Edge& c : t->children_)
-        ok = ok && c.node < h.nodeCount;
-    for (const std::uint16_t s : t->readings_)
-        ok = ok && s < syllableCount;
-    for (const Rule& r : t->rules_)
-        ok = ok && r.syllable < syllableCount && r.kind <= kDoubledBefore;
     if (!ok)
         Bad(path, "damaged");
-    if (!t->extra_.empty())
-        t->extraFirst_ = t->extra_.front().codePoint;
+    for (const Extra& e : t->extra_)
+        if (e.codePoint < 0x110000)
+            t->extraBlocks_[e.codePoint >> 8] = true;
     return t;
 }
 
@@ -169,6 +170,8 @@ std::shared_ptr<const ReadingTable> ReadingTable::FromCharacters(
     auto* node = reinterpret_cast<Node*>(p); // node 0: every character is a word of its own
     *node = Node{0, 0, 0, 0};
     t->nodes_ = {node, 1};
+    t->ownedPairs_.resize(1);
+    t->pairs_ = t->ownedPairs_;
     return t;
 }
 

@@ -40,9 +40,13 @@ public:
         std::uint16_t cost;         // kNotAWord when no word ends here
         std::uint32_t readingStart; // of a word of two characters or more
     };
+    // A child in the trie, packed so that the search and the word's cost
+    // need one load: code point (21 bits), cost (16), node (27).
     struct Edge {
-        std::uint32_t codePoint;
-        std::uint32_t node;
+        std::uint64_t bits;
+        char32_t CodePoint() const { return static_cast<char32_t>(bits >> 43); }
+        std::uint16_t Cost() const { return static_cast<std::uint16_t>(bits >> 27); }
+        std::uint32_t Node() const { return static_cast<std::uint32_t>(bits & 0x7FFFFFF); }
     };
     enum RuleKind : std::uint8_t { kPrevious, kNext, kTwoBefore, kTwoAfter, kAround, kDoubledBefore };
     struct Rule {
@@ -72,32 +76,60 @@ public:
             const Character& e = dense_[c - denseFirst_];
             return e.syllable == kNoSyllable ? nullptr : &e;
         }
-        return c >= extraFirst_ ? FindExtra(c) : nullptr;
+        return c < 0x110000 && extraBlocks_[c >> 8] ? FindExtra(c) : nullptr;
     }
-    // The node that `c` leads to from a node's children, or 0.
-    std::uint32_t Child(const Character& from, char32_t c) const { return Child(from.childStart, from.childCount, c); }
-    std::uint32_t Child(std::uint32_t node, char32_t c) const
+    // The edge that `c` leads along from a character or a node, or null.
+    const Edge* Child(const Character& from, char32_t c) const { return Child(from.childStart, from.childCount, c); }
+    // The edge from `a` along `b` (the first two characters of a word), or
+    // null: one probe of a hash table built at load, where most pairs of
+    // characters start no word.
+    const Edge* Pair(char32_t a, char32_t b) const
     {
-        return Child(nodes_[node].childStart, nodes_[node].childCount, c);
+        std::uint32_t h = PairHash(a, b) & pairMask_;
+        for (std::size_t probes = 0; probes < pairs_.size(); ++probes, h = (h + 1) & pairMask_) {
+            const PairSlot& slot = pairs_[h];
+            if (slot.a == a && slot.b == b)
+                return &slot.edge;
+            if (slot.a == 0)
+                return nullptr;
+        }
+        return nullptr;
     }
-    std::uint32_t Child(std::uint32_t start, std::uint32_t childCount, char32_t c) const
+    const Edge* Child(const Edge& from, char32_t c) const
     {
-        const struct Edge* first = children_.data() + start;
-        const struct Edge* const end = first + childCount;
+        if (from.Node() >= nodes_.size())
+            return nullptr;
+        const Node& n = nodes_[from.Node()];
+        if (n.childStart > children_.size() || n.childCount > children_.size() - n.childStart)
+            return nullptr;
+        return Child(n.childStart, n.childCount, c);
+    }
+    const Edge* Child(std::uint32_t start, std::uint32_t childCount, char32_t c) const
+    {
+        const Edge* first = children_.data() + start;
+        const Edge* const end = first + childCount;
         std::size_t count = childCount;
         while (count > 0) { // lower bound
             const std::size_t half = count / 2;
-            if (first[half].codePoint < c) {
+            if (first[half].CodePoint() < c) {
                 first += half + 1;
                 count -= half + 1;
             } else {
                 count = half;
             }
         }
-        return first < end && first->codePoint == c ? first->node : 0;
+        return first < end && first->CodePoint() == c ? first : nullptr;
     }
-    const Node& NodeAt(std::uint32_t node) const { return nodes_[node]; }
-    std::uint16_t WordSyllable(const Node& word, std::size_t k) const { return readings_[word.readingStart + k]; }
+    // The syllable of the k-th character of the word that `node` ends, or
+    // kNoSyllable where the table is damaged.
+    std::uint16_t WordSyllable(std::uint32_t node, std::size_t k) const
+    {
+        if (node >= nodes_.size() || nodes_[node].readingStart >= readings_.size() - k)
+            return kNoSyllable;
+        const std::uint16_t s = readings_[nodes_[node].readingStart + k];
+        return s < SyllableCount() ? s : kNoSyllable;
+    }
+    // Rules name syllables that may be out of range in a damaged table.
     std::span<const Rule> Rules(const Character& c) const { return rules_.subspan(c.ruleStart, c.ruleCount); }
     std::uint16_t UnknownCost() const { return unknownCost_; }
     std::size_t MaxWordLength() const { return maxWordLength_; }
@@ -112,6 +144,15 @@ public:
 
 private:
     ReadingTable() = default;
+    struct PairSlot {
+        char32_t a = 0, b = 0; // a == 0: empty
+        Edge edge{};
+    };
+    std::uint32_t PairHash(char32_t a, char32_t b) const
+    {
+        return (static_cast<std::uint32_t>(a) * 0x9E3779B1u ^ static_cast<std::uint32_t>(b) * 0x85EBCA77u) >>
+               pairShift_;
+    }
     const Character* FindExtra(char32_t c) const;
     struct Extra {
         std::uint32_t codePoint;
@@ -126,11 +167,15 @@ private:
     std::span<const std::uint32_t> syllableOffsets_;
     std::string_view syllableText_;
     char32_t denseFirst_ = 0;
-    char32_t extraFirst_ = 0xFFFFFFFF;
+    std::span<const PairSlot> pairs_;
+    std::vector<PairSlot> ownedPairs_; // a built table's: one empty slot
+    std::uint32_t pairMask_ = 0;
+    int pairShift_ = 31;
+    std::vector<bool> extraBlocks_ = std::vector<bool>(0x1100); // blocks of 256 code points with extras
     std::span<const Character> dense_;
     std::span<const Extra> extra_;
     std::span<const Node> nodes_;
-    std::span<const struct Edge> children_;
+    std::span<const Edge> children_;
     std::span<const std::uint16_t> readings_;
     std::span<const Rule> rules_;
     std::uint16_t unknownCost_ = 0;

@@ -29,9 +29,10 @@ std::string DefaultTablePath()
 {
     char self[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string dir = n > 0 ? std::string(self, static_cast<std::size_t>(n)) : std::string();
-    dir.erase(dir.find_last_of('/') + 1);
-    return dir + "../share/lumetra/readings.dat";
+    std::string path = n > 0 ? std::string(self, static_cast<std::size_t>(n)) : std::string();
+    path.erase(path.find_last_of('/') + 1);
+    path += "../share/lumetra/readings.dat";
+    return ::access(path.c_str(), F_OK) == 0 ? path : std::string(LUMETRA_INSTALLED_TABLE);
 }
 
 namespace {

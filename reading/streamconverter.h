@@ -53,8 +53,9 @@ struct StreamSettings {
     }
 };
 
-// The reading table installed with the tool: share/lumetra/readings.dat
-// beside the folder that holds the running program.
+// The reading table that goes with the running program:
+// share/lumetra/readings.dat beside the folder that holds it (the build
+// tree or the installed tree), else the installed one.
 std::string DefaultTablePath();
 
 // The window's dictionary as a table: its one reading for each character

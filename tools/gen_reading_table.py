@@ -26,7 +26,7 @@ import re
 import struct
 
 MAGIC = b"LMREAD1\0"
-VERSION = 1
+VERSION = 2
 DENSE_FIRST, DENSE_END = 0x3000, 0xA000  # dense per-character entries
 NO_SYLLABLE = 0xFFFF
 NOT_A_WORD = 0xFFFF
@@ -310,20 +310,24 @@ def write_table(lex, rules, path):
                 node_of[prefix] = len(order)
                 order.append(prefix)
                 children[word[:k - 1]][word[k - 1]] = node_of[prefix]
+    def cost_of(prefix):
+        if len(prefix) == 1:
+            return lex.single_cost(prefix)
+        return lex.word_cost[prefix] if prefix in lex.word_reading else NOT_A_WORD
+
     nodes, child_table, readings = [], [], []
     for prefix in order:
         kids = sorted(children.get(prefix, {}).items()) if prefix else []
-        assert len(kids) < 0x10000
+        assert len(kids) < 0x10000 and len(order) < 1 << 27
         start = len(child_table)
-        child_table.extend((ord(c), node) for c, node in kids)
-        cost = NOT_A_WORD
+        # An edge: code point << 43 | cost of the word it ends << 27 | node.
+        child_table.extend(ord(c) << 43 | cost_of(prefix + c) << 27 | node for c, node in kids)
+        cost = NOT_A_WORD if len(prefix) != 1 else cost_of(prefix)
         reading_start = 0
         if prefix in lex.word_reading and len(prefix) > 1:
             cost = lex.word_cost[prefix]
             reading_start = len(readings)
             readings.extend(syllable_id[s] for s in lex.word_reading[prefix])
-        elif len(prefix) == 1:
-            cost = lex.single_cost(prefix)
         nodes.append(struct.pack("<IHHI", start, len(kids), cost, reading_start))
     rule_table = []
     chars = {}
@@ -342,18 +346,38 @@ def write_table(lex, rules, path):
         offsets.append(at)
         at += len(s)
     offsets.append(at)
+    # Hash table of the first two characters of every word: slots of
+    # (first, second, edge), linear probing, at most half full; the hash is
+    # the reader's (reading/readingtable.h, PairHash).
+    pair_edges = []
+    for prefix in order:
+        if len(prefix) == 2:
+            pair_edges.append((ord(prefix[0]), ord(prefix[1]), ord(prefix[1]) << 43 | cost_of(prefix) << 27
+                               | node_of[prefix]))
+    bits = 4
+    while (1 << bits) < 2 * len(pair_edges) + 2:
+        bits += 1
+    mask = (1 << bits) - 1
+    slots = [None] * (1 << bits)
+    for a, b, edge in pair_edges:
+        h = ((a * 0x9E3779B1 & 0xFFFFFFFF) ^ (b * 0x85EBCA77 & 0xFFFFFFFF)) >> (32 - bits)
+        while slots[h] is not None:
+            h = (h + 1) & mask
+        slots[h] = (a, b, edge)
+    pair_table = b"".join(struct.pack("<IIQ", *(slot or (0, 0, 0))) for slot in slots)
     sections = [
         struct.pack(f"<{len(offsets)}I", *offsets) + text,
         dense,
         extra,
         b"".join(nodes),
-        b"".join(struct.pack("<II", cp, n) for cp, n in child_table),
+        b"".join(struct.pack("<Q", e) for e in child_table),
         # padded so that any word's readings can be read to the longest length
         struct.pack(f"<{len(readings) + lex.max_length}H", *readings, *([0] * lex.max_length)),
         b"".join(rule_table),
+        pair_table,
     ]
     counts = [len(syllables), len(text), (DENSE_END - DENSE_FIRST), len(extra) // 20, len(nodes), len(child_table),
-              len(readings) + lex.max_length, len(rule_table), lex.unknown_cost, lex.max_length, DENSE_FIRST]
+              len(readings) + lex.max_length, len(rule_table), lex.unknown_cost, lex.max_length, DENSE_FIRST, bits]
     header = MAGIC + struct.pack("<I", VERSION) + struct.pack(f"<{len(counts)}I", *counts)
     header += b"\0" * (64 - len(header))
     with open(path, "wb") as f:
