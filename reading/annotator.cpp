@@ -121,6 +121,15 @@ LineConverter::Result Annotator::Convert(const char* in, std::size_t n, char* ou
                 text[count++] = *p++;
                 continue;
             }
+            if ((*p & 0xF0) == 0xE0 && lineEnd - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+                // Three bytes, where Chinese is: valid unless overlong or a surrogate.
+                const char32_t c = (*p & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
+                if (c >= 0x800 && (c < 0xD800 || c >= 0xE000)) {
+                    text[count++] = c;
+                    p += 3;
+                    continue;
+                }
+            }
             const Utf8Sequence seq = ScanUtf8(p, static_cast<std::size_t>(end - p));
             if (!seq.valid) {
                 if (!replaceInvalid) {

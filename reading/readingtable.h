@@ -40,13 +40,15 @@ public:
         std::uint16_t cost;         // kNotAWord when no word ends here
         std::uint32_t readingStart; // of a word of two characters or more
     };
-    // A child in the trie, packed so that the search and the word's cost
-    // need one load: code point (21 bits), cost (16), node (27).
+    // A child in the trie, packed so that the search, the word's cost and
+    // whether to go on need one load: code point (21 bits), cost (16),
+    // whether the node has children (1), node (26).
     struct Edge {
         std::uint64_t bits;
         char32_t CodePoint() const { return static_cast<char32_t>(bits >> 43); }
         std::uint16_t Cost() const { return static_cast<std::uint16_t>(bits >> 27); }
-        std::uint32_t Node() const { return static_cast<std::uint32_t>(bits & 0x7FFFFFF); }
+        bool HasChildren() const { return (bits >> 26) & 1; }
+        std::uint32_t Node() const { return static_cast<std::uint32_t>(bits & 0x3FFFFFF); }
     };
     enum RuleKind : std::uint8_t { kPrevious, kNext, kTwoBefore, kTwoAfter, kAround, kDoubledBefore };
     struct Rule {
@@ -97,7 +99,7 @@ public:
     }
     const Edge* Child(const Edge& from, char32_t c) const
     {
-        if (from.Node() >= nodes_.size())
+        if (!from.HasChildren() || from.Node() >= nodes_.size())
             return nullptr;
         const Node& n = nodes_[from.Node()];
         if (n.childStart > children_.size() || n.childCount > children_.size() - n.childStart)

@@ -310,6 +310,11 @@ def write_table(lex, rules, path):
                 node_of[prefix] = len(order)
                 order.append(prefix)
                 children[word[:k - 1]][word[k - 1]] = node_of[prefix]
+    def edge(word):
+        """code point << 43 | cost of the word it ends << 27 | has children << 26 | node"""
+        return (ord(word[-1]) << 43 | cost_of(word) << 27 | (1 << 26 if children.get(word) else 0)
+                | node_of[word])
+
     def cost_of(prefix):
         if len(prefix) == 1:
             return lex.single_cost(prefix)
@@ -318,10 +323,9 @@ def write_table(lex, rules, path):
     nodes, child_table, readings = [], [], []
     for prefix in order:
         kids = sorted(children.get(prefix, {}).items()) if prefix else []
-        assert len(kids) < 0x10000 and len(order) < 1 << 27
+        assert len(kids) < 0x10000 and len(order) < 1 << 26
         start = len(child_table)
-        # An edge: code point << 43 | cost of the word it ends << 27 | node.
-        child_table.extend(ord(c) << 43 | cost_of(prefix + c) << 27 | node for c, node in kids)
+        child_table.extend(edge(prefix + c) for c, node in kids)
         cost = NOT_A_WORD if len(prefix) != 1 else cost_of(prefix)
         reading_start = 0
         if prefix in lex.word_reading and len(prefix) > 1:
@@ -352,8 +356,7 @@ def write_table(lex, rules, path):
     pair_edges = []
     for prefix in order:
         if len(prefix) == 2:
-            pair_edges.append((ord(prefix[0]), ord(prefix[1]), ord(prefix[1]) << 43 | cost_of(prefix) << 27
-                               | node_of[prefix]))
+            pair_edges.append((ord(prefix[0]), ord(prefix[1]), edge(prefix)))
     bits = 4
     while (1 << bits) < 2 * len(pair_edges) + 2:
         bits += 1
