@@ -1,5 +1,7 @@
 #pragma once
 
+#include "conversion/utf8transliterator.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -10,14 +12,10 @@ namespace lumetra::reading {
 // converter; Convert must be safe to call from two threads at once.
 class LineConverter {
 public:
-    struct Result {
-        const char* stop;  // end of input consumed (the bad byte when invalid)
-        char* out;         // end of output written
-        bool invalid;      // stopped at an invalid sequence
-        // Line feeds in the input consumed, and the last of them (or null).
-        std::uint64_t lineFeeds;
-        const char* lastLineFeed;
-    };
+    // Where conversion stopped, the end of the output, whether at an
+    // invalid sequence, and the line feeds passed (the window's rule on
+    // UTF-8 reports the same).
+    using Result = Utf8Transliterator::Result;
     virtual ~LineConverter() = default;
     // Converts [in, in + n); `out` has room for OutputBound(n) bytes. With
     // replaceInvalid each maximal invalid subsequence is read as U+FFFD;

@@ -43,8 +43,7 @@ public:
     explicit RuleLines(const Transliterator& rule) : utf8_(rule) {}
     Result Convert(const char* in, std::size_t n, char* out, bool replaceInvalid) const override
     {
-        const Utf8Transliterator::Result r = utf8_.Convert(in, n, out, replaceInvalid);
-        return {r.stop, r.out, r.invalid, r.lineFeeds, r.lastLineFeed};
+        return utf8_.Convert(in, n, out, replaceInvalid);
     }
     std::size_t OutputBound(std::size_t n) const override { return utf8_.OutputBound(n); }
 
@@ -408,9 +407,13 @@ private:
             // The reading engine reads UTF-8; the decoder left nothing invalid.
             bytes_.clear();
             AppendUtf8(bytes_, units_.data(), units_.size());
-            std::string converted(utf8_->OutputBound(bytes_.size()), '\0');
-            const LineConverter::Result r = utf8_->Convert(bytes_.data(), bytes_.size(), converted.data(), true);
-            out.Write(converted.data(), static_cast<std::size_t>(r.out - converted.data()));
+            const std::size_t bound = utf8_->OutputBound(bytes_.size());
+            if (bound > convertedSize_) {
+                converted_.reset(new char[bound]); // not cleared: only what is written is touched
+                convertedSize_ = bound;
+            }
+            const LineConverter::Result r = utf8_->Convert(bytes_.data(), bytes_.size(), converted_.get(), true);
+            out.Write(converted_.get(), static_cast<std::size_t>(r.out - converted_.get()));
             return;
         }
         // The script engine works on whole lines, as the window does.
@@ -448,6 +451,8 @@ private:
     const StreamSettings options_;
     std::unique_ptr<Transliterator> rule_;
     std::unique_ptr<LineConverter> utf8_;
+    std::unique_ptr<char[]> converted_; // the reading engine's output on other encodings
+    std::size_t convertedSize_ = 0;
     bool started_ = false;
     StringBox memoJS_, memoPY_, memoJSMB_;
     InputEncoding encoding_ = InputEncoding::Utf8;

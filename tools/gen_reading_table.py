@@ -36,8 +36,11 @@ LINE_START, LINE_END = 0x110000, 0x110001  # context outside the line
 # before are one character twice, as in 慢慢地).
 L1, R1, L2, R2, LR, DOUBLED = range(6)
 # A rule needs this much evidence: seen at least MIN_SEEN times for its
-# reading, and ln((agree + a) / (disagree + a)) above MIN_SCORE.
-MIN_SEEN, MIN_SCORE, SMOOTH = 2, 1.5, 0.1
+# reading, and ln((agree + a) / (disagree + a)) above MIN_SCORE; a word's
+# reading is corrected when MIN_SEEN annotations say so and none agrees.
+# Chosen by the cross-validated accuracy (bench/reading_accuracy.py) among
+# MIN_SEEN 1-3, MIN_SCORE 1-2 and SMOOTH 0.1-0.5.
+MIN_SEEN, MIN_SCORE, SMOOTH = 1, 1.5, 0.1
 # Glosses that mark an entry as a secondary form of the word.
 SECONDARY = ("variant of", "old variant", "used in", "surname", "see ", "archaic",
              "abbr. for", "japanese variant", "unofficial variant", "erhua variant")
