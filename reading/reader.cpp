@@ -113,20 +113,22 @@ std::uint16_t Reader::Alone(const char32_t* line, std::size_t n, std::size_t i,
         return static_cast<std::size_t>(k) < n ? line[k] : ReadingTable::kLineEnd;
     };
     const auto p = static_cast<std::ptrdiff_t>(i);
-    const char32_t before = at(p - 1), after = at(p + 1);
-    for (const ReadingTable::Rule& r : table_->Rules(entry)) {
-        bool match = false;
-        switch (r.kind) {
-        case ReadingTable::kPrevious: match = r.a == before; break;
-        case ReadingTable::kNext: match = r.a == after; break;
-        case ReadingTable::kTwoBefore: match = r.b == before && r.a == at(p - 2); break;
-        case ReadingTable::kTwoAfter: match = r.a == after && r.b == at(p + 2); break;
-        case ReadingTable::kAround: match = r.a == before && r.b == after; break;
-        case ReadingTable::kDoubledBefore: match = p >= 2 && before == line[p - 2] && table_->Find(before); break;
-        }
-        if (match)
-            return r.syllable < table_->SyllableCount() ? r.syllable : entry.syllable;
-    }
+    const char32_t c = line[i], before = at(p - 1), after = at(p + 1);
+    const ReadingTable& t = *table_;
+    const ReadingTable::Rule* best = nullptr;
+    auto consider = [&](const ReadingTable::Rule* r) {
+        if (r && (!best || r->rank < best->rank))
+            best = r;
+    };
+    consider(t.FindRule(c, ReadingTable::kPrevious, before, 0));
+    consider(t.FindRule(c, ReadingTable::kNext, after, 0));
+    consider(t.FindRule(c, ReadingTable::kTwoBefore, at(p - 2), before));
+    consider(t.FindRule(c, ReadingTable::kTwoAfter, after, at(p + 2)));
+    consider(t.FindRule(c, ReadingTable::kAround, before, after));
+    if (p >= 2 && before == line[p - 2] && t.Find(before))
+        consider(t.FindRule(c, ReadingTable::kDoubledBefore, 0, 0));
+    if (best && best->syllable < t.SyllableCount())
+        return best->syllable;
     return entry.syllable;
 }
 

@@ -13,19 +13,19 @@
 namespace lumetra::reading {
 
 static_assert(sizeof(ReadingTable::Character) == 16 && sizeof(ReadingTable::Node) == 12 &&
-              sizeof(ReadingTable::Edge) == 8 && sizeof(ReadingTable::Rule) == 12);
+              sizeof(ReadingTable::Edge) == 8 && sizeof(ReadingTable::Rule) == 16);
 
 namespace {
 
 constexpr char kMagic[8] = {'L', 'M', 'R', 'E', 'A', 'D', '1', '\0'};
-constexpr std::uint32_t kVersion = 2;
+constexpr std::uint32_t kVersion = 3;
 constexpr std::size_t kHeaderSize = 64;
 
 struct Header {
     char magic[8];
     std::uint32_t version;
     std::uint32_t syllableCount, syllableBytes, denseCount, extraCount, nodeCount, childCount, readingCount,
-        ruleCount, unknownCost, maxWordLength, denseFirst, pairBits;
+        ruleBits, unknownCost, maxWordLength, denseFirst, pairBits;
 };
 
 [[noreturn]] void Bad(const std::string& path, const std::string& why)
@@ -89,9 +89,12 @@ std::shared_ptr<const ReadingTable> ReadingTable::Open(const std::string& path)
     t->nodes_ = {reinterpret_cast<const Node*>(take(h.nodeCount * sizeof(Node))), h.nodeCount};
     t->children_ = {reinterpret_cast<const Edge*>(take(h.childCount * sizeof(Edge))), h.childCount};
     t->readings_ = {reinterpret_cast<const std::uint16_t*>(take(h.readingCount * 2)), h.readingCount};
-    t->rules_ = {reinterpret_cast<const Rule*>(take(h.ruleCount * sizeof(Rule))), h.ruleCount};
-    if (h.pairBits > 30)
+    if (h.pairBits > 30 || h.ruleBits > 30)
         Bad(path, "damaged");
+    t->rules_ = {reinterpret_cast<const Rule*>(take((std::size_t{1} << h.ruleBits) * sizeof(Rule))),
+                 std::size_t{1} << h.ruleBits};
+    t->ruleMask_ = (1u << h.ruleBits) - 1;
+    t->ruleShift_ = 32 - static_cast<int>(h.ruleBits);
     t->pairs_ = {reinterpret_cast<const PairSlot*>(take((std::size_t{1} << h.pairBits) * sizeof(PairSlot))),
                  std::size_t{1} << h.pairBits};
     t->pairMask_ = (1u << h.pairBits) - 1;
@@ -109,7 +112,6 @@ std::shared_ptr<const ReadingTable> ReadingTable::Open(const std::string& path)
         ok = t->syllableOffsets_[i] <= t->syllableOffsets_[i + 1];
     auto goodCharacter = [&](const Character& c) {
         return c.childStart <= h.childCount && c.childCount <= h.childCount - c.childStart &&
-               c.ruleStart <= h.ruleCount && c.ruleCount <= h.ruleCount - c.ruleStart &&
                (c.syllable < syllableCount || c.syllable == kNoSyllable);
     };
     for (const Character& c : t->dense_)
@@ -172,6 +174,8 @@ std::shared_ptr<const ReadingTable> ReadingTable::FromCharacters(
     t->nodes_ = {node, 1};
     t->ownedPairs_.resize(1);
     t->pairs_ = t->ownedPairs_;
+    t->ownedRules_.resize(1);
+    t->rules_ = t->ownedRules_;
     return t;
 }
 

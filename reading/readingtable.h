@@ -30,8 +30,9 @@ public:
         std::uint32_t childStart; // the words that go on from it
         std::uint16_t childCount;
         std::uint16_t cost;      // as a word of its own
-        std::uint32_t ruleStart; // its rules, best first
-        std::uint16_t ruleCount;
+        std::uint32_t reserved;
+        std::uint16_t ruleCount; // how many context rules it has
+
         std::uint16_t syllable;  // reading when it stands alone; kNoSyllable: not read
     };
     struct Node {
@@ -51,13 +52,17 @@ public:
         std::uint32_t Node() const { return static_cast<std::uint32_t>(bits & 0x3FFFFFF); }
     };
     enum RuleKind : std::uint8_t { kPrevious, kNext, kTwoBefore, kTwoAfter, kAround, kDoubledBefore };
+    // A context rule of a character standing alone: when the context
+    // (a, b) is around it, its reading is `syllable`. Of the rules that
+    // match, the one of lowest rank wins. Context by kind: kPrevious and
+    // kNext: a; kTwoBefore: a b before it; kTwoAfter: a b after it; kAround:
+    // a before, b after; kDoubledBefore: one read character twice before
+    // it (a and b 0).
     struct Rule {
-        RuleKind kind;
-        std::uint8_t reserved;
-        std::uint16_t syllable;
-        // kPrevious/kNext: a; kTwoBefore: a b before; kTwoAfter: a b after;
-        // kAround: a _ b; kDoubledBefore: the same read character twice before.
+        std::uint32_t key; // the character | kind << 24; 0: an empty slot
         std::uint32_t a, b;
+        std::uint16_t syllable;
+        std::uint16_t rank;
     };
 
     // Maps `path`; throws std::runtime_error with a message naming the file
@@ -131,8 +136,21 @@ public:
         const std::uint16_t s = readings_[nodes_[node].readingStart + k];
         return s < SyllableCount() ? s : kNoSyllable;
     }
-    // Rules name syllables that may be out of range in a damaged table.
-    std::span<const Rule> Rules(const Character& c) const { return rules_.subspan(c.ruleStart, c.ruleCount); }
+    // The rule of `c` of this kind and context, or null: one probe of a
+    // hash table. Its syllable may be out of range in a damaged table.
+    const Rule* FindRule(char32_t c, RuleKind kind, char32_t a, char32_t b) const
+    {
+        const std::uint32_t key = static_cast<std::uint32_t>(c) | static_cast<std::uint32_t>(kind) << 24;
+        std::uint32_t h = ((key * 0x9E3779B1u) ^ (a * 0x85EBCA77u) ^ (b * 0xC2B2AE3Du)) >> ruleShift_ & ruleMask_;
+        for (std::size_t probes = 0; probes < rules_.size(); ++probes, h = (h + 1) & ruleMask_) {
+            const Rule& r = rules_[h];
+            if (r.key == key && r.a == a && r.b == b)
+                return &r;
+            if (r.key == 0)
+                return nullptr;
+        }
+        return nullptr;
+    }
     std::uint16_t UnknownCost() const { return unknownCost_; }
     std::size_t MaxWordLength() const { return maxWordLength_; }
 
@@ -171,6 +189,7 @@ private:
     char32_t denseFirst_ = 0;
     std::span<const PairSlot> pairs_;
     std::vector<PairSlot> ownedPairs_; // a built table's: one empty slot
+    std::vector<Rule> ownedRules_;     // likewise
     std::uint32_t pairMask_ = 0;
     int pairShift_ = 31;
     std::vector<bool> extraBlocks_ = std::vector<bool>(0x1100); // blocks of 256 code points with extras
@@ -180,6 +199,8 @@ private:
     std::span<const Edge> children_;
     std::span<const std::uint16_t> readings_;
     std::span<const Rule> rules_;
+    std::uint32_t ruleMask_ = 0;
+    int ruleShift_ = 31;
     std::uint16_t unknownCost_ = 0;
     std::size_t maxWordLength_ = 1;
 };

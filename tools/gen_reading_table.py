@@ -26,7 +26,7 @@ import re
 import struct
 
 MAGIC = b"LMREAD1\0"
-VERSION = 2
+VERSION = 3
 DENSE_FIRST, DENSE_END = 0x3000, 0xA000  # dense per-character entries
 NO_SYLLABLE = 0xFFFF
 NOT_A_WORD = 0xFFFF
@@ -295,7 +295,14 @@ def fit(lex, dev):
     result = grammar_rules()
     for c, r in fitted.items():
         result[c] = result[c] + r
-    return result
+    # A rule below which every rule gives the default changes nothing.
+    for c, r in result.items():
+        while r and r[-1][1] == lex.default[c]:
+            r.pop()
+        # A context seen again lower in the list can never win there.
+        seen = set()
+        result[c] = [(f, top) for f, top in r if not (f in seen or seen.add(f))]
+    return {c: r for c, r in result.items() if r}
 
 
 def write_table(lex, rules, path):
@@ -336,14 +343,28 @@ def write_table(lex, rules, path):
             reading_start = len(readings)
             readings.extend(syllable_id[s] for s in lex.word_reading[prefix])
         nodes.append(struct.pack("<IHHI", start, len(kids), cost, reading_start))
-    rule_table = []
     chars = {}
     for c in sorted(lex.default, key=ord):
-        r = rules.get(c, [])
         start, count, cost, _ = struct.unpack("<IHHI", nodes[node_of[c]])
-        chars[ord(c)] = struct.pack("<IHHIHH", start, count, cost, len(rule_table), len(r), syllable_id[lex.default[c]])
-        for (kind, a, b), top in r:
-            rule_table.append(struct.pack("<BBHII", kind, 0, syllable_id[top], a, b))
+        chars[ord(c)] = struct.pack("<IHHIHH", start, count, cost, 0, len(rules.get(c, [])),
+                                    syllable_id[lex.default[c]])
+    # Rules in a hash table keyed by (character | kind << 24, a, b), with
+    # their rank in the character's list; linear probing, at most half full.
+    rule_items = []
+    for c, r in rules.items():
+        for rank, ((kind, a, b), top) in enumerate(r):
+            rule_items.append((ord(c) | kind << 24, a, b, syllable_id[top], rank))
+    rule_bits = 4
+    while (1 << rule_bits) < 2 * len(rule_items) + 2:
+        rule_bits += 1
+    rule_slots = [None] * (1 << rule_bits)
+    for key, a, b, syl, rank in rule_items:
+        h = (((key * 0x9E3779B1) ^ (a * 0x85EBCA77) ^ (b * 0xC2B2AE3D)) & 0xFFFFFFFF) >> (32 - rule_bits)
+        while rule_slots[h] is not None:
+            assert rule_slots[h][:3] != (key, a, b)
+            h = (h + 1) & ((1 << rule_bits) - 1)
+        rule_slots[h] = (key, a, b, syl, min(rank, 0xFFFF))
+    rule_table = [struct.pack("<IIIHH", *(slot or (0, 0, 0, 0, 0))) for slot in rule_slots]
     empty = struct.pack("<IHHIHH", 0, 0, 0, 0, 0, NO_SYLLABLE)
     dense = b"".join(chars.get(cp, empty) for cp in range(DENSE_FIRST, DENSE_END))
     extra = b"".join(struct.pack("<I", cp) + chars[cp] for cp in sorted(chars) if not DENSE_FIRST <= cp < DENSE_END)
@@ -383,7 +404,7 @@ def write_table(lex, rules, path):
         pair_table,
     ]
     counts = [len(syllables), len(text), (DENSE_END - DENSE_FIRST), len(extra) // 20, len(nodes), len(child_table),
-              len(readings) + lex.max_length, len(rule_table), lex.unknown_cost, lex.max_length, DENSE_FIRST, bits]
+              len(readings) + lex.max_length, rule_bits, lex.unknown_cost, lex.max_length, DENSE_FIRST, bits]
     header = MAGIC + struct.pack("<I", VERSION) + struct.pack(f"<{len(counts)}I", *counts)
     header += b"\0" * (64 - len(header))
     with open(path, "wb") as f:
