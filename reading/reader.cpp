@@ -62,9 +62,11 @@ void Reader::ReadRun(const char32_t* line, std::size_t lineLength, std::size_t f
     const char32_t* text = line + from;
     entries += from;
     constexpr std::uint32_t kUnreached = 0xFFFFFFFF;
+    constexpr std::uint32_t kPairWord = 0xFFFFFFFF;
     cost_.assign(n + 1, kUnreached);
     from_.resize(n + 1);
     node_.resize(n + 1);
+    pair_.resize(n + 1);
     cost_[0] = 0;
     const std::size_t maxLength = t.MaxWordLength();
     for (std::size_t i = 0; i < n; ++i) {
@@ -77,23 +79,34 @@ void Reader::ReadRun(const char32_t* line, std::size_t lineLength, std::size_t f
             node_[i + 1] = 0; // alone
         }
         const std::size_t limit = std::min(maxLength, n - i);
-        const ReadingTable::Edge* edge = nullptr;
-        for (std::size_t length = 2; length <= limit; ++length) {
-            edge = length == 2 ? t.Pair(text[i], text[i + 1]) : t.Child(*edge, text[i + length - 1]);
-            if (!edge)
-                break;
+        if (limit < 2)
+            continue;
+        const ReadingTable::PairSlot* pair = t.Pair(text[i], text[i + 1]);
+        if (!pair)
+            continue;
+        const ReadingTable::Edge* edge = &pair->edge;
+        for (std::size_t length = 2;;) {
             const std::uint16_t cost = edge->Cost();
             if (cost != ReadingTable::kNotAWord && base + cost < cost_[i + length]) {
                 cost_[i + length] = base + cost;
                 from_[i + length] = static_cast<std::uint32_t>(i);
-                node_[i + length] = edge->Node();
+                // A word of two keeps its readings at hand: no node to load.
+                node_[i + length] = length == 2 ? kPairWord : edge->Node();
+                pair_[i + length] = pair;
             }
+            if (++length > limit || !(edge = t.Child(*edge, text[i + length - 1])))
+                break;
         }
     }
     for (std::size_t end = n; end > 0;) {
         const std::size_t start = from_[end];
         if (node_[end] == 0) {
             out[from + start] = Alone(line, lineLength, from + start, *entries[start]);
+        } else if (node_[end] == kPairWord) {
+            const std::uint16_t first = pair_[end]->first, second = pair_[end]->second;
+            const bool valid = first < t.SyllableCount() && second < t.SyllableCount();
+            out[from + start] = valid ? first : ReadingTable::kNoSyllable;
+            out[from + start + 1] = valid ? second : ReadingTable::kNoSyllable;
         } else {
             for (std::size_t k = start; k < end; ++k)
                 out[from + k] = t.WordSyllable(node_[end], k - start);

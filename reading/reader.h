@@ -45,6 +45,7 @@ private:
     std::vector<std::uint8_t> tones_; // per syllable id
     std::vector<const ReadingTable::Character*> entries_;
     std::vector<std::uint32_t> cost_, from_, node_;
+    std::vector<const ReadingTable::PairSlot*> pair_;
 };
 
 } // namespace lumetra::reading

@@ -13,12 +13,13 @@
 namespace lumetra::reading {
 
 static_assert(sizeof(ReadingTable::Character) == 16 && sizeof(ReadingTable::Node) == 12 &&
-              sizeof(ReadingTable::Edge) == 8 && sizeof(ReadingTable::Rule) == 16);
+              sizeof(ReadingTable::Edge) == 8 && sizeof(ReadingTable::Rule) == 16 &&
+              sizeof(ReadingTable::PairSlot) == 24);
 
 namespace {
 
 constexpr char kMagic[8] = {'L', 'M', 'R', 'E', 'A', 'D', '1', '\0'};
-constexpr std::uint32_t kVersion = 3;
+constexpr std::uint32_t kVersion = 4;
 constexpr std::size_t kHeaderSize = 64;
 
 struct Header {

@@ -52,6 +52,14 @@ public:
         std::uint32_t Node() const { return static_cast<std::uint32_t>(bits & 0x3FFFFFF); }
     };
     enum RuleKind : std::uint8_t { kPrevious, kNext, kTwoBefore, kTwoAfter, kAround, kDoubledBefore };
+    // The first two characters of a word, the edge they lead along and,
+    // when they are a word themselves, their readings.
+    struct PairSlot {
+        char32_t a = 0, b = 0; // a == 0: empty
+        Edge edge{};
+        std::uint16_t first = 0, second = 0;
+        std::uint32_t reserved = 0;
+    };
     // A context rule of a character standing alone: when the context
     // (a, b) is around it, its reading is `syllable`. Of the rules that
     // match, the one of lowest rank wins. Context by kind: kPrevious and
@@ -90,13 +98,13 @@ public:
     // The edge from `a` along `b` (the first two characters of a word), or
     // null: one probe of a hash table built at load, where most pairs of
     // characters start no word.
-    const Edge* Pair(char32_t a, char32_t b) const
+    const PairSlot* Pair(char32_t a, char32_t b) const
     {
         std::uint32_t h = PairHash(a, b) & pairMask_;
         for (std::size_t probes = 0; probes < pairs_.size(); ++probes, h = (h + 1) & pairMask_) {
             const PairSlot& slot = pairs_[h];
             if (slot.a == a && slot.b == b)
-                return &slot.edge;
+                return &slot;
             if (slot.a == 0)
                 return nullptr;
         }
@@ -164,10 +172,6 @@ public:
 
 private:
     ReadingTable() = default;
-    struct PairSlot {
-        char32_t a = 0, b = 0; // a == 0: empty
-        Edge edge{};
-    };
     std::uint32_t PairHash(char32_t a, char32_t b) const
     {
         return (static_cast<std::uint32_t>(a) * 0x9E3779B1u ^ static_cast<std::uint32_t>(b) * 0x85EBCA77u) >>

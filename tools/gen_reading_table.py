@@ -26,7 +26,7 @@ import re
 import struct
 
 MAGIC = b"LMREAD1\0"
-VERSION = 3
+VERSION = 4
 DENSE_FIRST, DENSE_END = 0x3000, 0xA000  # dense per-character entries
 NO_SYLLABLE = 0xFFFF
 NOT_A_WORD = 0xFFFF
@@ -375,23 +375,26 @@ def write_table(lex, rules, path):
         at += len(s)
     offsets.append(at)
     # Hash table of the first two characters of every word: slots of
-    # (first, second, edge), linear probing, at most half full; the hash is
-    # the reader's (reading/readingtable.h, PairHash).
+    # (first, second, edge, readings of the two when they are a word),
+    # linear probing, at most half full; the hash is the reader's
+    # (reading/readingtable.h, PairHash).
     pair_edges = []
     for prefix in order:
         if len(prefix) == 2:
-            pair_edges.append((ord(prefix[0]), ord(prefix[1]), edge(prefix)))
+            two = [syllable_id[s] for s in lex.word_reading[prefix]] if prefix in lex.word_reading else [0, 0]
+            pair_edges.append((ord(prefix[0]), ord(prefix[1]), edge(prefix), *two))
     bits = 4
     while (1 << bits) < 2 * len(pair_edges) + 2:
         bits += 1
     mask = (1 << bits) - 1
     slots = [None] * (1 << bits)
-    for a, b, edge in pair_edges:
+    for item in pair_edges:
+        a, b = item[:2]
         h = ((a * 0x9E3779B1 & 0xFFFFFFFF) ^ (b * 0x85EBCA77 & 0xFFFFFFFF)) >> (32 - bits)
         while slots[h] is not None:
             h = (h + 1) & mask
-        slots[h] = (a, b, edge)
-    pair_table = b"".join(struct.pack("<IIQ", *(slot or (0, 0, 0))) for slot in slots)
+        slots[h] = item
+    pair_table = b"".join(struct.pack("<IIQHHI", *(slot or (0, 0, 0, 0, 0)), 0) for slot in slots)
     sections = [
         struct.pack(f"<{len(offsets)}I", *offsets) + text,
         dense,
