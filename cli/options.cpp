@@ -18,9 +18,11 @@ const char* const kUsage =
     "writes UTF-8 (no byte-order mark) to standard output. Lines are kept: N lines\n"
     "in, N lines out, CR LF and a missing final newline as they were.\n"
     "\n"
-    "  -o, --output=FILE    write to FILE, replacing it only when all went well\n"
-    "                       (a link's target is replaced, its permissions kept;\n"
-    "                       a device or FIFO is written in place)\n"
+    "  -o, --output=FILE    write to FILE, replacing it only when all went well,\n"
+    "                       as sort -o: its permissions, owner, group, attributes\n"
+    "                       and ACL kept (written in place where they could not\n"
+    "                       be, or for hard links); a link's target gets the\n"
+    "                       text; a device or FIFO is written in place\n"
     "      --encoding=ENC   input encoding: auto (default: a byte-order mark\n"
     "                       selects UTF-8/UTF-16, otherwise UTF-8), utf-8, gbk\n"
     "                       (also cp936, gb2312), utf-16 (by byte-order mark,\n"
@@ -51,7 +53,8 @@ const char* const kUsage =
     "      --version        show the version and exit\n"
     "\n"
     "Exit status: 0 success, 1 invalid input data, 2 usage error,\n"
-    "3 input or output error, 4 the script engine failed on a line.\n";
+    "3 input or output error, 4 the script engine failed on a line (or a line\n"
+    "was longer than the 100,000 characters it takes).\n";
 
 namespace {
 
@@ -134,6 +137,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         case 'o':
             if (value.empty())
                 return bad("the output file name is empty");
+            if (o.output)
+                return bad("multiple output files specified");
             o.output = value;
             break;
         case 'h': o.help = true; break;

@@ -3,13 +3,10 @@
 #include "cli/pinyincli.h"
 #include "reading/streamconverter.h"
 
-#include <memory>
 #include <optional>
 #include <string>
 
-namespace lumetra {
-class AtomicFile;
-}
+#include <sys/stat.h>
 
 namespace lumetra::cli {
 
@@ -20,10 +17,16 @@ using enum reading::Status;
 
 // Where the converted text goes, as users of `sort -o` expect:
 // - no -o: standard output;
-// - -o naming a regular file or a new name (after following symbolic links):
-//   a temporary file beside the target that replaces it only in Commit(),
-//   keeping its permission bits, owner and group; SIGINT, SIGTERM and SIGHUP
-//   until then remove the temporary file;
+// - -o naming a regular file or a new name (symbolic links at the name
+//   followed, the directory as the kernel resolves it, names as bytes): the
+//   caller must be allowed to write the file (else "Permission denied"); the
+//   text goes to a temporary file beside it, created readable by its owner
+//   only, which in Commit() gets the old file's permission bits, owner,
+//   group, extended attributes and access control list (or 0666 less the
+//   umask for a new name) and replaces it. Where one of these cannot be
+//   kept, or the file has other names (hard links), Commit() writes the text
+//   into the file itself instead. Until Commit() the target is untouched;
+//   every signal that ends the process removes the temporary file;
 // - -o naming anything else (a device, a FIFO, /dev/stdout, /dev/fd/N):
 //   written in place as the output goes.
 // Failures throw Failure.
@@ -42,10 +45,16 @@ public:
     bool WritesInto(int fd) const;
 
 private:
+    // Gives the temporary file what the old file was; false if it cannot.
+    bool Keeps(const struct stat& old) const;
+
     int fd_ = -1;
     bool ownsFd_ = false;
-    std::unique_ptr<AtomicFile> file_;
-    std::string name_;
+    std::string name_;      // as given
+    std::string target_;    // the file to replace, resolved
+    std::string temporary_; // while it is not in place
+    std::optional<struct stat> old_;
+    mode_t newMode_ = 0644;
 };
 
 } // namespace lumetra::cli

@@ -41,7 +41,13 @@ DecodeStatus DecodeUtf8(const unsigned char* p, std::size_t n, bool eof, bool re
         } else if (seq.incomplete && !eof) {
             return {i, false, 0}; // may complete in the next piece
         } else if (!replace) {
-            return Invalid(i, seq.length, p[i] >= 0xC2 && p[i] < 0xF5);
+            // Truncated: a lead byte whose sequence stops short, at the end of
+            // the input or at a byte that continues nothing. A continuation
+            // byte out of the lead's range (a surrogate, an overlong form, a
+            // value past U+10FFFF) makes it illegal.
+            const std::size_t next = i + seq.length;
+            const bool cutShort = next >= n || (p[next] & 0xC0) != 0x80;
+            return Invalid(i, seq.length, p[i] >= 0xC2 && p[i] < 0xF5 && cutShort);
         } else {
             out.push_back(kReplacement);
         }

@@ -81,6 +81,7 @@ std::shared_ptr<const ReadingTable> WindowReadingTable()
 namespace {
 
 constexpr std::size_t kChunk = 1 << 20;
+constexpr std::size_t kScriptLineLimit = 100000; // UTF-16 code units
 // Pieces at least this large are converted on two threads.
 constexpr std::size_t kParallelMin = 256 << 10;
 
@@ -423,12 +424,24 @@ private:
             FlushScriptLine(out, true);
         }
         pendingLine_.append(units_, from);
+        CheckScriptLine();
         if (eof && !pendingLine_.empty())
             FlushScriptLine(out, false);
     }
 
+    // The script engine's memory grows with the line (about 0.4 KB a
+    // character, 50 MB at the limit): longer lines are refused.
+    void CheckScriptLine() const
+    {
+        if (pendingLine_.size() > kScriptLineLimit)
+            throw Failure{kScriptError, name_ + ":" + std::to_string(scriptLine_ + 1) +
+                                            ": the line is too long for the script engine (more than " +
+                                            std::to_string(kScriptLineLimit) + " characters)"};
+    }
+
     void FlushScriptLine(Sink& out, bool lineFeed)
     {
+        CheckScriptLine();
         // Every unit is data: QString::fromUtf16 would take a leading U+FEFF
         // or U+FFFE for a byte-order mark.
         const QString line(reinterpret_cast<const QChar*>(pendingLine_.data()),

@@ -67,7 +67,8 @@ std::shared_ptr<const ReadingTable> WindowReadingTable();
 // stream is read in large pieces; on UTF-8 big pieces are converted on two
 // threads with the output in order. Failures throw Failure: invalid data
 // (file, line, column, bytes and offset), an unreadable input (not fatal),
-// a line the script engine failed on.
+// a line the script engine failed on or that is too long for it (over
+// 100,000 UTF-16 code units).
 class StreamConverter {
 public:
     explicit StreamConverter(const StreamSettings& settings);

@@ -9,6 +9,7 @@ PACKAGES=(
   qt6-base-dev qt6-declarative-dev
   libgtest-dev libbenchmark-dev
   unicode-data groff-base python3-jieba
+  libacl1-dev acl
   fonts-wqy-microhei
   qt6-translations-l10n
 )

@@ -64,6 +64,7 @@ TEST(Options, UsageErrors)
         {{"-x"}, "invalid option -- 'x'"},
         {{"--encoding=latin1"}, "unknown encoding 'latin1' (auto, utf-8, gbk, utf-16, utf-16le, utf-16be)"},
         {{"--output="}, "the output file name is empty"},
+        {{"-o", "a", "-o", "b"}, "multiple output files specified"},
         {{"--han-only", "--engine=script"},
          "--han-only cannot be used with --engine=script (the script converts every letter it lists)"},
         {{"--context", "--engine=script"},

@@ -4,7 +4,12 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
+#include <acl/libacl.h>
+#include <sys/acl.h>
+#include <sys/xattr.h>
+
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -149,4 +154,229 @@ TEST(Output, SignalsRemoveTheTemporaryFileAndKeepTheTarget)
         EXPECT_TRUE(Temporaries(dir.path()).isEmpty()) << sig;
         EXPECT_EQ(ReadFile(dir.file(QStringLiteral("out.txt"))), "precious") << sig;
     }
+}
+
+namespace {
+
+// Runs the tool through the shell (for umask, ulimit and closed
+// descriptors) with `input` as standard input; returns the raw wait status.
+int RunShell(const std::string& script, const QByteArray& input = {}, QByteArray* err = nullptr)
+{
+    test::ChildProcess child = test::Spawn({"/bin/sh", "-c", script}, {"TOOL=" LUMETRA_PINYIN});
+    test::WriteAll(child.in, input);
+    ::close(std::exchange(child.in, -1));
+    if (err)
+        *err = test::ReadFor(child.err, 1 << 20, 5000);
+    return child.Wait();
+}
+
+std::string XAttr(const char* path, const char* name)
+{
+    char value[256];
+    const ssize_t n = ::lgetxattr(path, name, value, sizeof value);
+    return n < 0 ? std::string() : std::string(value, static_cast<std::size_t>(n));
+}
+
+std::string AclText(const char* path)
+{
+    acl_t acl = ::acl_get_file(path, ACL_TYPE_ACCESS);
+    if (!acl)
+        return {};
+    char* text = ::acl_to_any_text(acl, nullptr, ',', 0);
+    std::string s = text ? text : "";
+    ::acl_free(text);
+    ::acl_free(acl);
+    return s;
+}
+
+} // namespace
+
+TEST(Output, TheTemporaryFileIsReadableByItsOwnerOnly)
+{
+    const struct {
+        bool exists;
+        mode_t finalMode;
+    } cases[] = {{true, 0640}, {false, 0666}}; // a new name under umask 000
+    for (const auto& c : cases) {
+        ScopedWorkDir dir;
+        if (c.exists) {
+            WriteFile(dir.file(QStringLiteral("out.txt")), "old");
+            ::chmod("out.txt", c.finalMode);
+        }
+        test::ChildProcess child = test::Spawn(
+            {"/bin/sh", "-c", "umask 000; exec \"$TOOL\" -o out.txt"}, {"TOOL=" LUMETRA_PINYIN});
+        ASSERT_TRUE(test::WriteAll(child.in, "中\n"));
+        for (int i = 0; i < 500 && Temporaries(dir.path()).isEmpty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const QStringList temporaries = Temporaries(dir.path());
+        ASSERT_EQ(temporaries.size(), 1);
+        EXPECT_EQ(Lstat(temporaries[0].toLocal8Bit().constData()).st_mode & 07777, 0600u);
+        const int status = child.Wait();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(Lstat("out.txt").st_mode & 07777, c.finalMode);
+        EXPECT_EQ(ReadFile(dir.file(QStringLiteral("out.txt"))), "zhōng \n");
+    }
+}
+
+TEST(Output, KeepsWhatTheFileIs)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to set up owners";
+    ScopedWorkDir dir;
+    WriteFile(dir.file(QStringLiteral("in")), "中\n");
+    ::chmod(dir.path().toLocal8Bit().constData(), 0777);
+
+    // Extended attributes and an access control list: the file is replaced
+    // and they come along.
+    WriteFile(dir.file(QStringLiteral("tagged")), "old");
+    ASSERT_EQ(::setxattr("tagged", "user.note", "kept", 4, 0), 0);
+    acl_t acl = ::acl_from_text("u::rw-,u:65534:rw-,g::r--,m::rw-,o::---");
+    ASSERT_EQ(::acl_set_file("tagged", ACL_TYPE_ACCESS, acl), 0);
+    ::acl_free(acl);
+    const std::string aclBefore = AclText("tagged");
+    EXPECT_EQ(RunTool({"-o", "tagged", "in"}), 0);
+    EXPECT_EQ(ReadFile(dir.file(QStringLiteral("tagged"))), "zhōng \n");
+    EXPECT_EQ(XAttr("tagged", "user.note"), "kept");
+    EXPECT_EQ(AclText("tagged"), aclBefore);
+
+    // Hard links: every name sees the new text.
+    WriteFile(dir.file(QStringLiteral("a")), "old");
+    ASSERT_EQ(::link("a", "b"), 0);
+    EXPECT_EQ(RunTool({"-o", "b", "in"}), 0);
+    EXPECT_EQ(ReadFile(dir.file(QStringLiteral("a"))), "zhōng \n");
+    EXPECT_EQ(Lstat("a").st_ino, Lstat("b").st_ino);
+
+    // A group the caller cannot give a new file: the text goes into the
+    // file, which keeps its group (as with sort -o).
+    WriteFile(dir.file(QStringLiteral("shared")), "old");
+    ASSERT_EQ(::chown("shared", 65534, 0), 0);
+    ::chmod("shared", 0664);
+    const std::string result = test::RunInChild([] {
+        const int status = RunTool({"-o", "shared", "in"});
+        return std::to_string(status) + " " + std::to_string(Lstat("shared").st_gid);
+    });
+    EXPECT_EQ(result, "0 0");
+    EXPECT_EQ(ReadFile(dir.file(QStringLiteral("shared"))), "zhōng \n");
+    EXPECT_TRUE(Temporaries(dir.path()).isEmpty());
+}
+
+TEST(Output, RefusesWhatSortRefuses)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to set up owners";
+    const struct {
+        const char* name;
+        uid_t owner;
+        mode_t mode;
+    } cases[] = {
+        {"protected", 65534, 0444}, // the caller's own, write-protected
+        {"roots", 0, 0644},         // another user's, in a directory the caller may write
+    };
+    for (const auto& c : cases) {
+        ScopedWorkDir dir;
+        ::chmod(dir.path().toLocal8Bit().constData(), 0777);
+        WriteFile(dir.file(QStringLiteral("in")), "中\n");
+        WriteFile(dir.file(QString::fromUtf8(c.name)), "old");
+        ASSERT_EQ(::chown(c.name, c.owner, c.owner), 0);
+        ::chmod(c.name, c.mode);
+        const std::string result = test::RunInChild([&] {
+            const int sort = std::system((std::string("sort -o ") + c.name + " in 2>/dev/null").c_str());
+            const int status = RunTool({"-o", c.name, "in"});
+            return std::to_string(sort != 0) + " " + std::to_string(status) + " " +
+                   ReadFile(QStringLiteral("stderr")).toStdString();
+        });
+        EXPECT_EQ(result, std::string("1 3 lumetra-pinyin: ") + c.name + ": Permission denied\n") << c.name;
+        EXPECT_EQ(ReadFile(dir.file(QString::fromUtf8(c.name))), "old") << c.name;
+        EXPECT_TRUE(Temporaries(dir.path()).isEmpty());
+    }
+}
+
+TEST(Output, PathsAreBytesTheKernelResolves)
+{
+    ScopedWorkDir dir;
+    WriteFile(dir.file(QStringLiteral("in")), "中");
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral("sub/dir")));
+    ASSERT_EQ(::symlink("sub/dir", "link"), 0);
+    ASSERT_EQ(::symlink("loop2", "loop1"), 0);
+    ASSERT_EQ(::symlink("loop1", "loop2"), 0);
+    const std::string longName(250, 'n');
+    const struct {
+        std::string target; // as given to -o
+        const char* written; // where the text lands, or null
+        int status;
+        std::string error;
+    } cases[] = {
+        {"link/../out.txt", "sub/out.txt", 0, ""},
+        {"old\xE9", "old\xE9", 0, ""},
+        {longName, nullptr, 0, ""},
+        {"loop1", nullptr, 3, "lumetra-pinyin: loop1: Too many levels of symbolic links\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RunTool({"-o", c.target, "in"}), c.status) << c.target;
+        EXPECT_EQ(ReadFile(QStringLiteral("stderr")).toStdString(), c.error) << c.target;
+        if (c.status == 0) {
+            const std::string written = c.written ? c.written : c.target;
+            char text[64] = {};
+            const int fd = ::open(written.c_str(), O_RDONLY); // the name as bytes
+            EXPECT_GE(fd, 0) << c.target;
+            EXPECT_EQ(std::string(text, static_cast<std::size_t>(std::max<ssize_t>(0, ::read(fd, text, sizeof text)))),
+                      "zhōng ")
+                << c.target;
+            ::close(fd);
+        }
+    }
+    EXPECT_FALSE(QFile::exists(QStringLiteral("out.txt")));
+    EXPECT_TRUE(S_ISLNK(Lstat("loop1").st_mode));
+    EXPECT_TRUE(Temporaries(dir.path()).isEmpty());
+}
+
+TEST(Output, EverySignalThatEndsTheRunAndAFileSizeLimitLeaveTheTarget)
+{
+    const struct {
+        int signal;      // sent to the running tool, or 0
+        int ended;       // the signal it ends by
+        const char* limits;
+    } cases[] = {
+        {SIGQUIT, SIGQUIT, "ulimit -c 0;"}, {SIGUSR1, SIGUSR1, ""}, {SIGALRM, SIGALRM, ""},
+        {SIGRTMIN, SIGRTMIN, ""},           {0, SIGXFSZ, "ulimit -f 1;"}, // 512 bytes
+    };
+    for (const auto& c : cases) {
+        ScopedWorkDir dir;
+        WriteFile(dir.file(QStringLiteral("out.txt")), "precious");
+        test::ChildProcess child = test::Spawn(
+            {"/bin/sh", "-c", std::string(c.limits) + " exec \"$TOOL\" -o out.txt"}, {"TOOL=" LUMETRA_PINYIN});
+        if (c.signal) {
+            ASSERT_TRUE(test::WriteAll(child.in, "中文\n"));
+            for (int i = 0; i < 500 && Temporaries(dir.path()).isEmpty(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            ASSERT_FALSE(Temporaries(dir.path()).isEmpty()) << c.signal;
+            ::kill(child.pid, c.signal);
+        } else {
+            test::WriteAll(child.in, QByteArray(2000, 'a') + "\n");
+        }
+        const int status = child.Wait();
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.ended) << c.ended << " " << status;
+        EXPECT_TRUE(Temporaries(dir.path()).isEmpty()) << c.ended;
+        EXPECT_EQ(ReadFile(dir.file(QStringLiteral("out.txt"))), "precious") << c.ended;
+    }
+}
+
+TEST(Output, ClosedDescriptorsAndDescriptorNames)
+{
+    ScopedWorkDir dir;
+    WriteFile(dir.file(QStringLiteral("in")), "中");
+    // A descriptor number out of range names no descriptor: no such file.
+    EXPECT_EQ(RunTool({"-o", "/dev/fd/99999999999", "in"}), 3);
+    EXPECT_EQ(ReadFile(dir.file(QStringLiteral("stderr"))),
+              "lumetra-pinyin: /dev/fd/99999999999: No such file or directory\n");
+
+    QByteArray err;
+    int status = RunShell("exec \"$TOOL\" in >&-", {}, &err);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3);
+    EXPECT_EQ(err, "lumetra-pinyin: write error: Bad file descriptor\n");
+
+    // With standard error closed, messages are lost, never written as data.
+    status = RunShell("exec \"$TOOL\" missing in 2>&- >out.txt");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3);
+    EXPECT_EQ(ReadFile(dir.file(QStringLiteral("out.txt"))), "zhōng ");
 }

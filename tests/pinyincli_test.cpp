@@ -147,12 +147,17 @@ TEST(PinyinCli, InvalidInputIsReportedExactlyOrReplaced)
     } cases[] = {
         {{}, "ab\n中\xFF" "x\n", "(standard input):2:2: invalid UTF-8 (illegal sequence FF) at byte offset 6\n", "ab\nzhōng \xEF\xBF\xBDx\n"},
         {{}, "\xE4\xB8", "(standard input):1:1: invalid UTF-8 (truncated sequence E4 B8) at byte offset 0\n", "\xEF\xBF\xBD"},
-        {{}, "a\xED\xA0\x80", "(standard input):1:2: invalid UTF-8 (truncated sequence ED) at byte offset 1\n", "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {{}, "a\xED\xA0\x80", "(standard input):1:2: invalid UTF-8 (illegal sequence ED) at byte offset 1\n", "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
         {{}, "\xEF\xBB\xBF\n\xC0\x80", "(standard input):2:1: invalid UTF-8 (illegal sequence C0) at byte offset 4\n", "\n\xEF\xBF\xBD\xEF\xBF\xBD"},
         {{"--encoding=gbk"}, "\xD6\xD0\n\xD6\xFF", "(standard input):2:1: invalid GBK (illegal sequence D6 FF) at byte offset 3\n", "zhōng \n\xEF\xBF\xBD"},
         {{"--encoding=utf-16le"}, QByteArray("a\0\x00\xDC", 4), "(standard input):1:2: invalid UTF-16LE (illegal sequence 00 DC) at byte offset 2\n", "a\xEF\xBF\xBD"},
         {{}, "中文\n中\xFF", "(standard input):2:2: invalid UTF-8 (illegal sequence FF) at byte offset 10\n", "zhōng wén \nzhōng \xEF\xBF\xBD"},
         {{"--encoding=utf-16le"}, QByteArray("a\0b", 3), "(standard input):1:2: invalid UTF-16LE (truncated sequence 62) at byte offset 2\n", "a\xEF\xBF\xBD"},
+        // Illegal, not truncated: an overlong form, a value past U+10FFFF; a
+        // lead byte stopped by ASCII is truncated.
+        {{}, "\xE0\x80\x80", "(standard input):1:1: invalid UTF-8 (illegal sequence E0) at byte offset 0\n", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {{}, "\xF4\x90\x80\x80", "(standard input):1:1: invalid UTF-8 (illegal sequence F4) at byte offset 0\n", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {{}, "\xE4\xB8" "a", "(standard input):1:1: invalid UTF-8 (truncated sequence E4 B8) at byte offset 0\n", "\xEF\xBF\xBD" "a"},
     };
     for (const auto& c : cases) {
         std::optional<QByteArray> nativeOut;
@@ -316,6 +321,17 @@ TEST(PinyinCli, ScriptEngineFailuresAreReportedAndLongLinesHaveNoTimeLimit)
     ScriptControl::SetTimeLimit(saved);
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, "zhōng \n" + Native(longLine) + "\n");
+
+    // Its memory grows with the line: lines past the stated size are refused
+    // before the engine runs, the lines before them converted.
+    const QByteArray tooLong = QString(100001, QChar(u'中')).toUtf8();
+    for (const QByteArray& ending : {QByteArray("\n"), QByteArray()}) {
+        const RunResult refused = RunCli({"--engine=script"}, "中\n" + tooLong + ending);
+        EXPECT_EQ(refused.status, 4);
+        EXPECT_EQ(refused.out, "zhōng \n");
+        EXPECT_EQ(refused.err, "lumetra-pinyin: (standard input):2: the line is too long for the script engine "
+                               "(more than 100000 characters)\n");
+    }
 }
 
 TEST(PinyinCli, Utf32IsRefusedNotReadAsUtf16)
