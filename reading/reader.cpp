@@ -61,7 +61,8 @@ void Reader::ReadRun(const char32_t* line, std::size_t lineLength, std::size_t f
     const std::size_t n = to - from;
     const char32_t* text = line + from;
     entries += from;
-    constexpr std::uint32_t kUnreached = 0xFFFFFFFF;
+    // Costs add up along a run; 64 bits hold any line's total.
+    constexpr std::uint64_t kUnreached = ~std::uint64_t{0};
     constexpr std::uint32_t kPairWord = 0xFFFFFFFF;
     cost_.assign(n + 1, kUnreached);
     from_.resize(n + 1);
@@ -70,9 +71,9 @@ void Reader::ReadRun(const char32_t* line, std::size_t lineLength, std::size_t f
     cost_[0] = 0;
     const std::size_t maxLength = t.MaxWordLength();
     for (std::size_t i = 0; i < n; ++i) {
-        const std::uint32_t base = cost_[i];
+        const std::uint64_t base = cost_[i];
         const ReadingTable::Character& entry = *entries[i];
-        const std::uint32_t c1 = base + (entry.cost == ReadingTable::kNotAWord ? t.UnknownCost() : entry.cost);
+        const std::uint64_t c1 = base + (entry.cost == ReadingTable::kNotAWord ? t.UnknownCost() : entry.cost);
         if (c1 < cost_[i + 1]) {
             cost_[i + 1] = c1;
             from_[i + 1] = static_cast<std::uint32_t>(i);

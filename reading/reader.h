@@ -44,7 +44,8 @@ private:
     std::uint16_t yi1_, yi2_, yi4_, bu2_, bu4_;
     std::vector<std::uint8_t> tones_; // per syllable id
     std::vector<const ReadingTable::Character*> entries_;
-    std::vector<std::uint32_t> cost_, from_, node_;
+    std::vector<std::uint64_t> cost_;
+    std::vector<std::uint32_t> from_, node_;
     std::vector<const ReadingTable::PairSlot*> pair_;
 };
 
