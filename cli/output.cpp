@@ -245,6 +245,14 @@ Output::Output(const Streams& io, const std::optional<std::string>& path) : fd_(
     // target of any length has room beside it.
     temporary_ = Directory(target_) + "/.lumetra-pinyin.XXXXXX";
     fd_ = ::mkostemp(temporary_.data(), O_CLOEXEC);
+    if (fd_ < 0 && old_ && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+        // A file the caller may write in a directory it may not: the text
+        // waits in the temporary directory and goes into the file itself.
+        const char* tmp = std::getenv("TMPDIR");
+        temporary_ = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/lumetra-pinyin.XXXXXX";
+        fd_ = ::mkostemp(temporary_.data(), O_CLOEXEC);
+        inPlace_ = fd_ >= 0;
+    }
     if (fd_ < 0) {
         const int err = errno;
         temporary_.clear();
@@ -281,7 +289,7 @@ void Output::Commit()
     if (temporary_.empty())
         return;
     const auto fail = [this](int err) { return Failure{kIoError, name_ + ": " + SystemError(err)}; };
-    if (!old_ || Keeps(*old_)) {
+    if (!old_ || (!inPlace_ && Keeps(*old_))) {
         if (!old_ && ::fchmod(fd_, newMode_) != 0)
             throw fail(errno);
         if (::fsync(fd_) != 0 && errno != EINVAL)
@@ -294,7 +302,8 @@ void Output::Commit()
     }
     // What a new file cannot keep (other names, an owner or group this
     // process may not set, attributes) stays when the text is written into
-    // the file itself, as sort -o does: now that every input succeeded.
+    // the file itself, as sort -o does: now that every input succeeded. So
+    // does a file whose directory the caller may not write.
     const int target = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
     if (target < 0)
         throw fail(errno);

@@ -24,8 +24,8 @@ using enum reading::Status;
 //   only, which in Commit() gets the old file's permission bits, owner,
 //   group, extended attributes and access control list (or 0666 less the
 //   umask for a new name) and replaces it. Where one of these cannot be
-//   kept, or the file has other names (hard links), Commit() writes the text
-//   into the file itself instead. Until Commit() the target is untouched;
+//   kept, the file has other names (hard links) or its directory may not be
+//   written, Commit() writes the text into the file itself instead. Until Commit() the target is untouched;
 //   every signal that ends the process removes the temporary file;
 // - -o naming anything else (a device, a FIFO, /dev/stdout, /dev/fd/N):
 //   written in place as the output goes.
@@ -55,6 +55,7 @@ private:
     std::string temporary_; // while it is not in place
     std::optional<struct stat> old_;
     mode_t newMode_ = 0644;
+    bool inPlace_ = false; // the temporary file is not beside the target
 };
 
 } // namespace lumetra::cli

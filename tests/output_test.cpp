@@ -257,6 +257,20 @@ TEST(Output, KeepsWhatTheFileIs)
     });
     EXPECT_EQ(result, "0 0");
     EXPECT_EQ(ReadFile(dir.file(QStringLiteral("shared"))), "zhōng \n");
+
+    // The caller's file in a directory it may not write: written into.
+    ASSERT_TRUE(QDir().mkdir(QStringLiteral("closed")));
+    WriteFile(dir.file(QStringLiteral("closed/mine")), "old");
+    ASSERT_EQ(::chown("closed/mine", 65534, 65534), 0);
+    ::chmod("closed", 0755);
+    const ino_t inode = Lstat("closed/mine").st_ino;
+    EXPECT_EQ(test::RunInChild([] {
+                  const int sort = std::system("sort -o closed/mine closed/mine 2>/dev/null");
+                  return std::to_string(sort) + " " + std::to_string(RunTool({"-o", "closed/mine", "in"}));
+              }),
+              "0 0");
+    EXPECT_EQ(ReadFile(dir.file(QStringLiteral("closed/mine"))), "zhōng \n");
+    EXPECT_EQ(Lstat("closed/mine").st_ino, inode);
     EXPECT_TRUE(Temporaries(dir.path()).isEmpty());
 }
 
