@@ -23,7 +23,8 @@ constexpr std::string_view kPagePrologue =
     "<title>Pinyin</title>\n"
     "<style>\n"
     "body { white-space: pre-wrap; font-size: 1.4em; line-height: 2.6; margin: 1em 2em; }\n"
-    "rt { font-size: 0.55em; }\n"
+    "ruby { margin: 0 0.2em; }\n"
+    "rt { font-size: 0.5em; }\n"
     "</style>\n"
     "</head>\n"
     // The text starts right after the tag: lines are kept as they are.

@@ -32,7 +32,6 @@ public:
         std::uint16_t cost;      // as a word of its own
         std::uint32_t reserved;
         std::uint16_t ruleCount; // how many context rules it has
-
         std::uint16_t syllable;  // reading when it stands alone; kNoSyllable: not read
     };
     struct Node {
