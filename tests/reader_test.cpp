@@ -74,6 +74,10 @@ TEST(Reader, ReadsCharactersInTheirWords)
         {"路很长。", "lu4 hen3 chang2 -"},
         {"慢慢地走", "man4 man4 de5 zou3"},
         {"还书", "huan2 shu1"},
+        // Traditional characters read as their simplified forms do.
+        {"銀行", "yin2 hang2"},
+        {"路很長", "lu4 hen3 chang2"},
+        {"他還沒有還書", "ta1 hai2 mei2 you3 huan2 shu1"},
         // Other characters break runs and are not read.
         {"A中b国。", "- zhong1 - guo2 -"},
         {"", ""},

@@ -102,9 +102,12 @@ def from_marks(s):
 
 
 def load_cedict(path):
-    """word -> list of (syllables, capitalised, glosses), in file order."""
+    """word -> list of (syllables, capitalised, glosses), in file order; the
+    simplified form of each traditional word; the characters used only in
+    traditional text with their simplified forms."""
     words = collections.defaultdict(list)
     simplified_of = {}
+    simplified_chars = set()
     entry = re.compile(r"(\S+) (\S+) \[([^\]]*)\] /(.*)/\s*$")
     for line in open(path, encoding="utf-8"):
         if line.startswith("#"):
@@ -120,10 +123,13 @@ def load_cedict(path):
             continue
         item = ([syllable(s) for s in syllables], any(s[0].isupper() for s in syllables), glosses.split("/"))
         words[simp].append(item)
+        simplified_chars.update(simp)
         if trad != simp:
             words[trad].append(item)
             simplified_of.setdefault(trad, simp)
-    return words, simplified_of
+    # Characters used only in traditional text, with their simplified forms.
+    traditional_only = {t: s for t, s in simplified_of.items() if len(t) == 1 and t not in simplified_chars}
+    return words, simplified_of, traditional_only
 
 
 def load_jieba(path):
@@ -305,6 +311,21 @@ def fit(lex, dev):
     return {c: r for c, r in result.items() if r}
 
 
+def carry_to_traditional(lex, rules, words, traditional_only, fitted):
+    """A character used only in traditional text, standing alone, reads as
+    its simplified form does (default and rules, which the data gives for
+    simplified text), where it has that reading and was not fitted itself."""
+    for trad, simp in traditional_only.items():
+        if trad in fitted or simp not in lex.default:
+            continue
+        readings = {s for syllables, _, _ in words.get(trad, []) for s in syllables}
+        if lex.default[simp] not in readings:
+            continue
+        lex.default[trad] = lex.default[simp]
+        if simp in rules and trad not in rules:
+            rules[trad] = [(f, top) for f, top in rules[simp] if top in readings]
+
+
 def write_table(lex, rules, path):
     syllables = sorted({s for r in lex.word_reading.values() for s in r} | set(lex.default.values()))
     syllable_id = {s: n for n, s in enumerate(syllables)}
@@ -424,11 +445,13 @@ def main():
     ap.add_argument("--folds", type=int, default=0)
     ap.add_argument("--exclude-fold", type=int, default=-1)
     args = ap.parse_args()
-    words, simplified_of = load_cedict(args.cedict)
+    words, simplified_of, traditional_only = load_cedict(args.cedict)
     mandarin, pinlu = load_unihan(args.unihan)
     lex = Lexicon(words, simplified_of, load_jieba(args.jieba), mandarin, pinlu)
     lex.build_prefixes()
-    rules = fit(lex, load_dev(args.dev_sent, args.dev_lb, args.folds, args.exclude_fold))
+    dev = load_dev(args.dev_sent, args.dev_lb, args.folds, args.exclude_fold)
+    rules = fit(lex, dev)
+    carry_to_traditional(lex, rules, words, traditional_only, {text[i] for text, i, _ in dev})
     write_table(lex, rules, args.out)
 
 
