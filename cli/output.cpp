@@ -244,6 +244,16 @@ Output::Output(const Streams& io, const std::optional<std::string>& path) : fd_(
     // Readable by its owner only until it is complete; a short name, so a
     // target of any length has room beside it.
     temporary_ = Directory(target_) + "/.lumetra-pinyin.XXXXXX";
+    // No signal between the file's creation and the handler that removes it.
+    sigset_t fatal, previous;
+    sigemptyset(&fatal);
+    for (const int sig : FatalSignals())
+        sigaddset(&fatal, sig);
+    ::pthread_sigmask(SIG_BLOCK, &fatal, &previous);
+    struct Unblock {
+        const sigset_t& previous;
+        ~Unblock() { ::pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
+    } unblock{previous};
     fd_ = ::mkostemp(temporary_.data(), O_CLOEXEC);
     if (fd_ < 0 && old_ && (errno == EACCES || errno == EROFS || errno == EPERM)) {
         // A file the caller may write in a directory it may not: the text
