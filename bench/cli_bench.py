@@ -67,6 +67,15 @@ print(usage.ru_maxrss if status == 0 else -1)
 """
 
 
+def paired_ratio(cmd_a, cmd_b, runs):
+    """Median of time(a) / time(b) over runs taken in turn (a b a b ...), so
+    that a machine whose speed drifts does not tilt the ratio."""
+    ratios = []
+    for _ in range(runs):
+        ratios.append(timed(cmd_a, 1) / timed(cmd_b, 1))
+    return statistics.median(ratios)
+
+
 def peak_rss_kib(cmd):
     return int(subprocess.run([sys.executable, "-c", PEAK_RSS] + cmd, capture_output=True, text=True,
                               check=True).stdout)
@@ -111,6 +120,7 @@ def main():
 
         ours = measure(tool, in20, in200, one, args.runs)
         context = measure(tool, in20, in200, one, args.runs, ["--context"])
+        throughput = paired_ratio([tool, in20], [tool, "--context", in20], args.runs)
         base = None
         if args.baseline:
             base = measure(os.path.join(args.baseline, "cli", "lumetra-pinyin"), in20, in200, one, args.runs)
@@ -121,9 +131,9 @@ def main():
     print("iconv -f UTF-8 -t UTF-16LE: %.1f ms; ours takes %.2f x its time  (target <= 3 x)"
           % (iconv * 1e3, ours["time"] / iconv))
     report("lumetra-pinyin --context", context, units)
-    print("--context against the default: throughput %.2f x  (target >= 0.5), peak RSS %.1f MB  (target <= 48),"
-          " start-up %+.1f ms  (target <= +10)"
-          % (ours["time"] / context["time"], max(context["rss20"], context["rss200"]) / 1024,
+    print("--context against the default: throughput %.2f x (runs in turn)  (target >= 0.5), peak RSS %.1f MB"
+          "  (target <= 48), start-up %+.1f ms  (target <= +10)"
+          % (throughput, max(context["rss20"], context["rss200"]) / 1024,
              (context["startup"] - ours["startup"]) * 1e3))
     if base:
         report("baseline", base, units)

@@ -52,10 +52,12 @@ char* PutEscaped(char* out, const char* p, std::size_t n)
     return out;
 }
 
-// One line decoded: code points and where each starts in the bytes, in
-// buffers that grow to the longest line and are never cleared.
+// One line decoded: code points, their entries in the table and where each
+// starts in the bytes, in buffers as long as the longest piece converted and
+// never cleared (only what a line uses is touched).
 struct Scratch {
     std::unique_ptr<char32_t[]> text;
+    std::unique_ptr<const ReadingTable::Character*[]> entries;
     std::unique_ptr<std::uint32_t[]> start;
     std::unique_ptr<std::uint16_t[]> syllables;
     std::size_t capacity = 0;
@@ -66,6 +68,7 @@ struct Scratch {
             return;
         capacity = std::max(n, 2 * capacity);
         text.reset(new char32_t[capacity]);
+        entries.reset(new const ReadingTable::Character*[capacity]);
         start.reset(new std::uint32_t[capacity + 1]);
         syllables.reset(new std::uint16_t[capacity]);
     }
@@ -106,26 +109,27 @@ LineConverter::Result Annotator::Convert(const char* in, std::size_t n, char* ou
     const auto* p = reinterpret_cast<const unsigned char*>(in);
     const auto* end = p + n;
     Result result{in, out, false, 0, nullptr};
+    const ReadingTable& table = reader.Table();
+    s.Reserve(n); // a line has no more characters than bytes
+    char32_t* const text = s.text.get();
+    const ReadingTable::Character** const entries = s.entries.get();
+    std::uint32_t* const start = s.start.get();
     while (p < end) {
         const unsigned char* line = p;
-        const auto* lineEnd = static_cast<const unsigned char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-        if (!lineEnd)
-            lineEnd = end;
-        s.Reserve(static_cast<std::size_t>(lineEnd - line));
-        char32_t* text = s.text.get();
-        std::uint32_t* start = s.start.get();
         std::size_t count = 0;
         bool invalid = false, replaced = false;
-        while (p < lineEnd) {
+        while (p < end && *p != '\n') {
             start[count] = static_cast<std::uint32_t>(p - line);
             if (*p < 0x80) {
+                entries[count] = nullptr;
                 text[count++] = *p++;
                 continue;
             }
-            if ((*p & 0xF0) == 0xE0 && lineEnd - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+            if ((*p & 0xF0) == 0xE0 && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
                 // Three bytes, where Chinese is: valid unless overlong or a surrogate.
                 const char32_t c = (*p & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
                 if (c >= 0x800 && (c < 0xD800 || c >= 0xE000)) {
+                    entries[count] = table.Find(c);
                     text[count++] = c;
                     p += 3;
                     continue;
@@ -139,7 +143,9 @@ LineConverter::Result Annotator::Convert(const char* in, std::size_t n, char* ou
                 }
                 replaced = true;
             }
-            text[count++] = seq.valid ? seq.codePoint : 0xFFFD;
+            text[count] = seq.valid ? seq.codePoint : 0xFFFD;
+            entries[count] = table.Find(text[count]);
+            ++count;
             p += seq.length;
         }
         start[count] = static_cast<std::uint32_t>(p - line);
@@ -147,7 +153,7 @@ LineConverter::Result Annotator::Convert(const char* in, std::size_t n, char* ou
         if (context > 0 && text[context - 1] == U'\r')
             --context;
         std::uint16_t* syllables = s.syllables.get();
-        reader.Read(text, context, syllables);
+        reader.Read(text, entries, context, syllables);
         if (context < count)
             syllables[context] = ReadingTable::kNoSyllable;
         const char* bytes = reinterpret_cast<const char*>(line);

@@ -30,6 +30,7 @@ public:
 
     Result Convert(const char* in, std::size_t n, char* out, bool replaceInvalid) const override;
     std::size_t OutputBound(std::size_t n) const override { return n * perByte_ + 64 + sizeof(Rendered); }
+    unsigned FirstPartPercent() const override { return firstPart_; }
     std::string_view Prologue() const override;
     std::string_view Epilogue() const override;
 
@@ -45,6 +46,7 @@ private:
     Style style_;
     std::vector<Rendered> rendered_; // per syllable id
     std::size_t perByte_ = 3;
+    unsigned firstPart_ = 52; // reading ahead is little next to choosing readings
 };
 
 } // namespace lumetra::reading

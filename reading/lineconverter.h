@@ -23,6 +23,10 @@ public:
     // written. A sequence cut short by the end of the input is invalid.
     virtual Result Convert(const char* in, std::size_t n, char* out, bool replaceInvalid) const = 0;
     virtual std::size_t OutputBound(std::size_t n) const = 0;
+    // How much of a piece of input the second thread converts while the
+    // first reads ahead and converts the rest: more than half when
+    // converting is as cheap as reading.
+    virtual unsigned FirstPartPercent() const { return 57; }
     // Written once before all output and once after it.
     virtual std::string_view Prologue() const { return {}; }
     virtual std::string_view Epilogue() const { return {}; }

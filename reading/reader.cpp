@@ -38,16 +38,22 @@ void Reader::Read(const char32_t* text, std::size_t n, std::uint16_t* out)
     entries_.resize(n);
     for (std::size_t i = 0; i < n; ++i)
         entries_[i] = table_->Find(text[i]);
+    Read(text, entries_.data(), n, out);
+}
+
+void Reader::Read(const char32_t* text, const ReadingTable::Character* const* entries, std::size_t n,
+                  std::uint16_t* out)
+{
     std::size_t i = 0;
     while (i < n) {
-        if (!entries_[i]) {
+        if (!entries[i]) {
             out[i++] = ReadingTable::kNoSyllable;
             continue;
         }
         std::size_t end = i + 1;
-        while (end < n && entries_[end])
+        while (end < n && entries[end])
             ++end;
-        ReadRun(text, n, i, end, entries_.data(), out);
+        ReadRun(text, n, i, end, entries, out);
         if (sandhi_)
             ApplySandhi(text, i, end, out);
         i = end;

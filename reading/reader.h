@@ -29,6 +29,10 @@ public:
     // character the table does not read. `text` is one line (or part of one)
     // without its line break.
     void Read(const char32_t* text, std::size_t n, std::uint16_t* out);
+    // The same with the table's entries of the characters already looked up
+    // (ReadingTable::Find).
+    void Read(const char32_t* text, const ReadingTable::Character* const* entries, std::size_t n,
+              std::uint16_t* out);
 
     const ReadingTable& Table() const { return *table_; }
 

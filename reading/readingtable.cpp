@@ -19,7 +19,7 @@ static_assert(sizeof(ReadingTable::Character) == 16 && sizeof(ReadingTable::Node
 namespace {
 
 constexpr char kMagic[8] = {'L', 'M', 'R', 'E', 'A', 'D', '1', '\0'};
-constexpr std::uint32_t kVersion = 4;
+constexpr std::uint32_t kVersion = 5;
 constexpr std::size_t kHeaderSize = 64;
 
 struct Header {
@@ -99,6 +99,7 @@ std::shared_ptr<const ReadingTable> ReadingTable::Open(const std::string& path)
     t->pairs_ = {reinterpret_cast<const PairSlot*>(take((std::size_t{1} << h.pairBits) * sizeof(PairSlot))),
                  std::size_t{1} << h.pairBits};
     t->pairMask_ = (1u << h.pairBits) - 1;
+    t->pairFilter_ = {reinterpret_cast<const std::uint64_t*>(take(kPairFilterWords * 8)), kPairFilterWords};
     t->pairShift_ = 32 - static_cast<int>(h.pairBits);
     t->unknownCost_ = static_cast<std::uint16_t>(std::min<std::uint32_t>(h.unknownCost, kNotAWord - 1));
     t->maxWordLength_ = h.maxWordLength;
@@ -175,6 +176,8 @@ std::shared_ptr<const ReadingTable> ReadingTable::FromCharacters(
     t->nodes_ = {node, 1};
     t->ownedPairs_.resize(1);
     t->pairs_ = t->ownedPairs_;
+    t->ownedPairFilter_.assign(kPairFilterWords, 0);
+    t->pairFilter_ = t->ownedPairFilter_;
     t->ownedRules_.resize(1);
     t->rules_ = t->ownedRules_;
     return t;

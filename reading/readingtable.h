@@ -95,10 +95,14 @@ public:
     // The edge that `c` leads along from a character or a node, or null.
     const Edge* Child(const Character& from, char32_t c) const { return Child(from.childStart, from.childCount, c); }
     // The edge from `a` along `b` (the first two characters of a word), or
-    // null: one probe of a hash table built at load, where most pairs of
-    // characters start no word.
+    // null: a filter that stays in the processor's cache rules out most
+    // pairs, which start no word; the others take one probe of a hash table.
     const PairSlot* Pair(char32_t a, char32_t b) const
     {
+        const std::uint32_t bit = (static_cast<std::uint32_t>(a) * 0x9E3779B1u ^ static_cast<std::uint32_t>(b) * 0x85EBCA77u) >>
+                                  (32 - kPairFilterBits);
+        if (!((pairFilter_[bit >> 6] >> (bit & 63)) & 1))
+            return nullptr;
         std::uint32_t h = PairHash(a, b) & pairMask_;
         for (std::size_t probes = 0; probes < pairs_.size(); ++probes, h = (h + 1) & pairMask_) {
             const PairSlot& slot = pairs_[h];
@@ -190,7 +194,11 @@ private:
     std::span<const std::uint32_t> syllableOffsets_;
     std::string_view syllableText_;
     char32_t denseFirst_ = 0;
+    static constexpr int kPairFilterBits = 21;
+    static constexpr std::size_t kPairFilterWords = std::size_t{1} << (kPairFilterBits - 6);
     std::span<const PairSlot> pairs_;
+    std::span<const std::uint64_t> pairFilter_;
+    std::vector<std::uint64_t> ownedPairFilter_;
     std::vector<PairSlot> ownedPairs_; // a built table's: one empty slot
     std::vector<Rule> ownedRules_;     // likewise
     std::uint32_t pairMask_ = 0;

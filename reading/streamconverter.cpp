@@ -326,7 +326,8 @@ private:
     // The native rule on UTF-8, the bulk case. Each piece of whole lines is
     // cut in two at a line feed; the first part is converted on a second
     // thread while this one reads ahead and converts the second part (the
-    // cut gives the first part a little more for that). The output is written
+    // cut gives the first part a little more for that, as the converter
+    // says). The output is written
     // in order, so it is the same as one thread's.
     void ConvertUtf8Stream(Sink& out, char* first, std::size_t have, bool eof)
     {
@@ -347,7 +348,7 @@ private:
                 cut = CompleteUtf8Prefix(cur, have); // a line longer than the buffer
             std::size_t split = cut;
             if (cut >= kParallelMin) {
-                const std::size_t at = cut / 100 * 57;
+                const std::size_t at = cut / 100 * utf8_->FirstPartPercent();
                 if (const void* lf = std::memchr(cur + at, '\n', cut - at))
                     split = static_cast<std::size_t>(static_cast<const char*>(lf) - cur) + 1;
             }

@@ -26,10 +26,11 @@ import re
 import struct
 
 MAGIC = b"LMREAD1\0"
-VERSION = 4
+VERSION = 5
 DENSE_FIRST, DENSE_END = 0x3000, 0xA000  # dense per-character entries
 NO_SYLLABLE = 0xFFFF
 NOT_A_WORD = 0xFFFF
+PAIR_FILTER_BITS = 21
 COST_SCALE = 1000  # costs are -ln(p) * COST_SCALE, rounded
 LINE_START, LINE_END = 0x110000, 0x110001  # context outside the line
 # Rule kinds: which neighbours a rule looks at (DOUBLED: the two characters
@@ -416,6 +417,13 @@ def write_table(lex, rules, path):
             h = (h + 1) & mask
         slots[h] = item
     pair_table = b"".join(struct.pack("<IIQHHI", *(slot or (0, 0, 0, 0, 0)), 0) for slot in slots)
+    # And a filter of 2^21 bits in front of it, small enough to stay in the
+    # processor's cache: a pair whose bit is clear starts no word.
+    pair_filter = [0] * (1 << (PAIR_FILTER_BITS - 6))
+    for a, b, *_ in pair_edges:
+        h = ((a * 0x9E3779B1 & 0xFFFFFFFF) ^ (b * 0x85EBCA77 & 0xFFFFFFFF)) >> (32 - PAIR_FILTER_BITS)
+        pair_filter[h >> 6] |= 1 << (h & 63)
+    pair_filter = struct.pack(f"<{len(pair_filter)}Q", *pair_filter)
     sections = [
         struct.pack(f"<{len(offsets)}I", *offsets) + text,
         dense,
@@ -426,6 +434,7 @@ def write_table(lex, rules, path):
         struct.pack(f"<{len(readings) + lex.max_length}H", *readings, *([0] * lex.max_length)),
         b"".join(rule_table),
         pair_table,
+        pair_filter,
     ]
     counts = [len(syllables), len(text), (DENSE_END - DENSE_FIRST), len(extra) // 20, len(nodes), len(child_table),
               len(readings) + lex.max_length, rule_bits, lex.unknown_cost, lex.max_length, DENSE_FIRST, bits]
