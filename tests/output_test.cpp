@@ -48,6 +48,14 @@ QStringList Temporaries(const QString& dir)
     return QDir(dir).entryList({QStringLiteral(".*.??????*")}, QDir::Files | QDir::Hidden | QDir::System);
 }
 
+// The temporary files of `dir` once there is one (or after five seconds).
+QStringList WaitForTemporary(const QString& dir)
+{
+    for (int i = 0; i < 500 && Temporaries(dir).isEmpty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return Temporaries(dir);
+}
+
 } // namespace
 
 TEST(Output, RegularFileIsReplacedKeepingPermissionsAndOwner)
@@ -135,26 +143,6 @@ TEST(Output, AFailedTemporaryFileNamesItsDirectory)
               "lumetra-pinyin: cannot create a temporary file in '/nonexistent': No such file or directory\n");
 }
 
-TEST(Output, SignalsRemoveTheTemporaryFileAndKeepTheTarget)
-{
-    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
-        ScopedWorkDir dir;
-        WriteFile(dir.file(QStringLiteral("out.txt")), "precious");
-        const std::string target = dir.file(QStringLiteral("out.txt")).toStdString();
-        test::ChildProcess child = test::Spawn({LUMETRA_PINYIN, "-o", target});
-        ASSERT_TRUE(test::WriteAll(child.in, "中文\n"));
-        // Wait for the temporary file, then stop the run while it waits for
-        // more input.
-        for (int i = 0; i < 500 && Temporaries(dir.path()).isEmpty(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_FALSE(Temporaries(dir.path()).isEmpty()) << sig;
-        ::kill(child.pid, sig);
-        const int status = child.Wait();
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig;
-        EXPECT_TRUE(Temporaries(dir.path()).isEmpty()) << sig;
-        EXPECT_EQ(ReadFile(dir.file(QStringLiteral("out.txt"))), "precious") << sig;
-    }
-}
 
 namespace {
 
@@ -206,9 +194,7 @@ TEST(Output, TheTemporaryFileIsReadableByItsOwnerOnly)
         test::ChildProcess child = test::Spawn(
             {"/bin/sh", "-c", "umask 000; exec \"$TOOL\" -o out.txt"}, {"TOOL=" LUMETRA_PINYIN});
         ASSERT_TRUE(test::WriteAll(child.in, "中\n"));
-        for (int i = 0; i < 500 && Temporaries(dir.path()).isEmpty(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const QStringList temporaries = Temporaries(dir.path());
+        const QStringList temporaries = WaitForTemporary(dir.path());
         ASSERT_EQ(temporaries.size(), 1);
         EXPECT_EQ(Lstat(temporaries[0].toLocal8Bit().constData()).st_mode & 07777, 0600u);
         const int status = child.Wait();
@@ -344,15 +330,17 @@ TEST(Output, PathsAreBytesTheKernelResolves)
     EXPECT_TRUE(Temporaries(dir.path()).isEmpty());
 }
 
-TEST(Output, EverySignalThatEndsTheRunAndAFileSizeLimitLeaveTheTarget)
+TEST(Output, SignalsRemoveTheTemporaryFileAndKeepTheTarget)
 {
+    // Every signal that ends the run, and a file-size limit.
     const struct {
         int signal;      // sent to the running tool, or 0
         int ended;       // the signal it ends by
         const char* limits;
     } cases[] = {
+        {SIGINT, SIGINT, ""},     {SIGTERM, SIGTERM, ""},   {SIGHUP, SIGHUP, ""},
         {SIGQUIT, SIGQUIT, "ulimit -c 0;"}, {SIGUSR1, SIGUSR1, ""}, {SIGALRM, SIGALRM, ""},
-        {SIGRTMIN, SIGRTMIN, ""},           {0, SIGXFSZ, "ulimit -f 1;"}, // 512 bytes
+        {SIGRTMIN, SIGRTMIN, ""}, {0, SIGXFSZ, "ulimit -f 1;"}, // 512 bytes
     };
     for (const auto& c : cases) {
         ScopedWorkDir dir;
@@ -360,10 +348,9 @@ TEST(Output, EverySignalThatEndsTheRunAndAFileSizeLimitLeaveTheTarget)
         test::ChildProcess child = test::Spawn(
             {"/bin/sh", "-c", std::string(c.limits) + " exec \"$TOOL\" -o out.txt"}, {"TOOL=" LUMETRA_PINYIN});
         if (c.signal) {
+            // Stop the run while it waits for more input.
             ASSERT_TRUE(test::WriteAll(child.in, "中文\n"));
-            for (int i = 0; i < 500 && Temporaries(dir.path()).isEmpty(); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            ASSERT_FALSE(Temporaries(dir.path()).isEmpty()) << c.signal;
+            ASSERT_FALSE(WaitForTemporary(dir.path()).isEmpty()) << c.signal;
             ::kill(child.pid, c.signal);
         } else {
             test::WriteAll(child.in, QByteArray(2000, 'a') + "\n");
