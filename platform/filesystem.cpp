@@ -146,25 +146,4 @@ WrittenFile ReplaceFile(const QString& path, QByteArrayView bytes)
     return file->Commit(false);
 }
 
-QString FollowLinks(const QString& path)
-{
-    QByteArray name = QFile::encodeName(path);
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st {};
-        if (::lstat(name.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
-            break;
-        QByteArray target(PATH_MAX, Qt::Uninitialized);
-        const ssize_t n = ::readlink(name.constData(), target.data(), target.size());
-        if (n <= 0 || n >= target.size())
-            break;
-        target.truncate(n);
-        if (!target.startsWith('/')) {
-            const qsizetype slash = name.lastIndexOf('/');
-            target.prepend(slash < 0 ? QByteArray() : name.left(slash + 1));
-        }
-        name = target;
-    }
-    return QFile::decodeName(name);
-}
-
 } // namespace lumetra

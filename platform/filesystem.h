@@ -39,7 +39,7 @@ private:
 // Commit() the temporary file is removed. The new file gets the permission
 // bits of the regular file it replaces, and its owner and group where this
 // process may set them; a new name gets 0666 less the umask. A symbolic link
-// at the target's name is replaced, not followed (see FollowLinks).
+// at the target's name is replaced, not followed.
 class AtomicFile {
 public:
     // Creates the temporary file; null on failure, with `error` set to the
@@ -58,9 +58,6 @@ public:
     // <error>" when the rename fails.
     WrittenFile Commit(bool sync = true);
     int LastError() const { return lastError_; }
-    // The temporary file's name, for removal from a signal handler.
-    const char* TemporaryName() const { return tempName_.constData(); }
-    const QString& FullPath() const { return fullPath_; }
 
 private:
     AtomicFile() = default;
@@ -69,11 +66,6 @@ private:
     int fd_ = -1;
     int lastError_ = 0;
 };
-
-// `path` with every symbolic link along its last component followed to the
-// name it finally stands for (which need not exist yet: a dangling link
-// gives its target). Other names are returned as they are.
-QString FollowLinks(const QString& path);
 
 // Writes `bytes` as the new content of `path`, creating it or replacing what
 // is there. The data goes to a fresh temporary file in the same directory,
