@@ -64,16 +64,17 @@ std::shared_ptr<const ReadingTable> OpenTable(const std::string& path)
 
 std::shared_ptr<const ReadingTable> WindowReadingTable()
 {
-    const QString text = EmbeddedDictionaryText();
+    // The window's rule on heads alone says what each character reads as.
+    const Transliterator rule(EmbeddedDictionaryText(), Transliterator::Scope::HeadsOnly);
     std::vector<std::pair<char32_t, std::string>> readings;
-    const auto* p = reinterpret_cast<const char16_t*>(text.utf16());
-    const char16_t* end = p + text.size();
-    while (p < end) {
-        const char16_t head = *p++;
-        const char16_t* comma = std::find(p, end, u',');
-        if (head >= 0x4E00 && head <= 0x9FA5)
-            readings.emplace_back(head, SyllableFromMarked({p, static_cast<std::size_t>(comma - p)}));
-        p = comma + (comma < end);
+    for (char32_t c = 0; c < 0x10000; ++c) {
+        if (c >= 0xD800 && c < 0xE000)
+            continue;
+        std::u16string_view out = rule.Output(static_cast<char16_t>(c));
+        if (out.size() < 2 || out.back() != u' ')
+            continue; // not a head: copied as it is
+        out.remove_suffix(1);
+        readings.emplace_back(c, SyllableFromMarked(out));
     }
     return ReadingTable::FromCharacters(readings);
 }

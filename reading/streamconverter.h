@@ -58,8 +58,8 @@ struct StreamSettings {
 // tree or the installed tree), else the installed one.
 std::string DefaultTablePath();
 
-// The window's dictionary as a table: its one reading for each character
-// it lists (the first, as the window's rule finds it).
+// The window's dictionary as a table: for each character it lists, the one
+// reading the window's rule gives it (built as the default mode's rule is).
 std::shared_ptr<const ReadingTable> WindowReadingTable();
 
 // Converts byte streams as lumetra-pinyin does: the encoding from the
