@@ -1,4 +1,4 @@
-#include "project1.h"
+#include "app/project1.h"
 
 int main(int, char** argv)
 {

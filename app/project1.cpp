@@ -1,8 +1,8 @@
-#include "project1.h"
+#include "app/project1.h"
 
-#include "application.h"
-#include "style.h"
-#include "unit1.h"
+#include "platform/widgets/application.h"
+#include "platform/widgets/style.h"
+#include "app/unit1.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -1,10 +1,10 @@
-#include "unit1.h"
+#include "app/unit1.h"
 
-#include "application.h"
-#include "command.h"
-#include "dictionary.h"
-#include "memo.h"
-#include "shell.h"
+#include "platform/widgets/application.h"
+#include "conversion/command.h"
+#include "conversion/dictionary.h"
+#include "platform/widgets/memo.h"
+#include "platform/widgets/shell.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "filesystem.h"
-#include "form.h"
+#include "files/filesystem.h"
+#include "platform/widgets/form.h"
 
 #include <QString>
 

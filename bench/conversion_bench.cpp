@@ -1,10 +1,10 @@
 // Throughput of the native rule and cost of one line through the script host.
-#include "command.h"
-#include "dictionary.h"
-#include "script.h"
-#include "textbox.h"
-#include "transliterator.h"
-#include "utf8transliterator.h"
+#include "conversion/command.h"
+#include "conversion/dictionary.h"
+#include "conversion/script.h"
+#include "platform/textbox.h"
+#include "conversion/transliterator.h"
+#include "conversion/utf8transliterator.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -3,7 +3,7 @@
 // bench/reading_accuracy.py.
 //   lumetra_reading_eval TABLE|--window [--sandhi] < sentences
 #include "reading/reader.h"
-#include "reading/streamconverter.h"
+#include "stream/streamconverter.h"
 
 #include <QString>
 
@@ -19,7 +19,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string which = argv[1];
-    Reader reader(which == "--window" ? WindowReadingTable() : ReadingTable::Open(which),
+    Reader reader(which == "--window" ? lumetra::stream::WindowReadingTable() : ReadingTable::Open(which),
                   argc > 2 && std::string(argv[2]) == "--sandhi");
     std::string line;
     while (std::getline(std::cin, line)) {

@@ -4,12 +4,12 @@
 //
 //   lumetra_window_bench            runs both and prints the figures
 //   lumetra_window_bench --child    (internal) one timed start-up
-#include "application.h"
-#include "memo.h"
-#include "project1.h"
-#include "script.h"
-#include "textbox.h"
-#include "unit1.h"
+#include "platform/widgets/application.h"
+#include "platform/widgets/memo.h"
+#include "app/project1.h"
+#include "conversion/script.h"
+#include "platform/textbox.h"
+#include "app/unit1.h"
 
 #include <QApplication>
 #include <QDir>

@@ -114,7 +114,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     const int argc = static_cast<int>(storage.size());
 
     Options o;
-    reading::StreamSettings& set = o.settings;
+    stream::StreamSettings& set = o.settings;
     std::string readingOption; // the first reading option given, for messages
     auto bad = [&](const std::string& what) {
         error = what;

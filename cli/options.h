@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reading/streamconverter.h"
+#include "stream/streamconverter.h"
 
 #include <optional>
 #include <string>
@@ -8,11 +8,11 @@
 
 namespace lumetra::cli {
 
-using reading::Engine;
-using reading::InvalidInput;
+using stream::Engine;
+using stream::InvalidInput;
 
 struct Options {
-    reading::StreamSettings settings; // engine, encoding, --invalid, readings and their style
+    stream::StreamSettings settings; // engine, encoding, --invalid, readings and their style
     std::optional<std::string> output; // -o FILE
     std::vector<std::string> inputs;   // empty: standard input; "-" too
     bool help = false;

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "cli/pinyincli.h"
-#include "reading/streamconverter.h"
+#include "base/systemerror.h"
+#include "stream/streamconverter.h"
 
 #include <optional>
 #include <string>
@@ -10,10 +11,9 @@
 
 namespace lumetra::cli {
 
-using reading::Failure;
-using reading::Status;
-using reading::SystemError;
-using enum reading::Status;
+using stream::Failure;
+using stream::Status;
+using enum stream::Status;
 
 // Where the converted text goes, as users of `sort -o` expect:
 // - no -o: standard output;
@@ -30,7 +30,7 @@ using enum reading::Status;
 // - -o naming anything else (a device, a FIFO, /dev/stdout, /dev/fd/N):
 //   written in place as the output goes.
 // Failures throw Failure.
-class Output : public reading::Sink {
+class Output : public stream::Sink {
 public:
     Output(const Streams& io, const std::optional<std::string>& path);
     ~Output();

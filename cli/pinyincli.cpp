@@ -2,10 +2,10 @@
 
 #include "cli/options.h"
 #include "cli/output.h"
-#include "platform/exception.h"
+#include "base/exception.h"
 #include "platform/formdescription.h"
 #include "platform/scripthost.h"
-#include "reading/streamconverter.h"
+#include "stream/streamconverter.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -42,7 +42,7 @@ void Report(const Streams& io, const std::string& message)
 
 // Converts one named input (or standard input for "-"). A failure that
 // concerns this input only is raised as a Failure that is not fatal.
-void ConvertInput(reading::StreamConverter& converter, const std::string& input, const Streams& io, Output& out)
+void ConvertInput(stream::StreamConverter& converter, const std::string& input, const Streams& io, Output& out)
 {
     const bool standardInput = input == "-";
     const std::string name = standardInput ? "(standard input)" : input;
@@ -88,7 +88,7 @@ int RunPinyin(const std::vector<std::string>& args, const Streams& io)
         // not. The script runs on the embedded dictionary, where it always
         // ends, so no time limit applies: a long line only takes long.
         std::unique_ptr<QCoreApplication> app;
-        if (options->settings.engine == reading::Engine::Script) {
+        if (options->settings.engine == stream::Engine::Script) {
             ScriptControl::SetTimeLimit(ScriptControl::kNoTimeLimit);
             if (!QCoreApplication::instance()) {
                 static int argc = 1;
@@ -101,7 +101,7 @@ int RunPinyin(const std::vector<std::string>& args, const Streams& io)
         std::vector<std::string> inputs = options->inputs;
         if (inputs.empty())
             inputs.push_back("-");
-        reading::StreamConverter converter(options->settings);
+        stream::StreamConverter converter(options->settings);
         Output out(io, options->output);
         int status = kOk;
         for (const std::string& input : inputs) {

@@ -1,8 +1,8 @@
-#include "command.h"
+#include "conversion/command.h"
 
-#include "script.h"
-#include "scriptpool.h"
-#include "textbox.h"
+#include "conversion/script.h"
+#include "conversion/scriptpool.h"
+#include "platform/textbox.h"
 
 namespace lumetra {
 

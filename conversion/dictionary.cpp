@@ -1,8 +1,8 @@
-#include "dictionary.h"
+#include "conversion/dictionary.h"
 
-#include "filesystem.h"
-#include "resources.h"
-#include "textfile.h"
+#include "files/filesystem.h"
+#include "platform/resources.h"
+#include "text/textfile.h"
 
 #include <QFileInfo>
 

@@ -1,8 +1,8 @@
-#include "script.h"
+#include "conversion/script.h"
 
-#include "exception.h"
-#include "formdescription.h"
-#include "scripthost.h"
+#include "base/exception.h"
+#include "platform/formdescription.h"
+#include "platform/scripthost.h"
 
 namespace lumetra {
 

@@ -1,12 +1,14 @@
-#include "scriptpool.h"
+#include "conversion/scriptpool.h"
 
-#include "script.h"
-#include "scripthost.h"
+#include "conversion/script.h"
+#include "platform/scripthost.h"
 
 #include <QCoreApplication>
 #include <QThread>
 
 #include <malloc.h>
+
+#include <system_error>
 
 namespace lumetra {
 
@@ -88,21 +90,25 @@ ScriptPool& ScriptPool::Instance()
 
 ScriptPool::ScriptPool(int threads)
 {
-    for (int i = 0; i < threads; ++i)
-        threads_.emplace_back([this] { Work(); });
+    for (int i = 0; i < threads; ++i) {
+        try {
+            threads_.emplace_back([this](std::stop_token stop) { Work(stop); });
+        } catch (const std::system_error&) {
+            if (threads_.empty())
+                throw; // the threads already started are stopped and joined
+            break;     // fewer threads than cores still do the work
+        }
+    }
 }
 
 ScriptPool::~ScriptPool()
 {
     {
         std::lock_guard lock(mutex_);
-        quit_ = true;
         if (batch_)
             batch_->Cancel();
     }
-    wake_.notify_all();
-    for (std::thread& t : threads_)
-        t.join();
+    threads_.clear(); // stops and joins them
 }
 
 void ScriptPool::Start(const std::shared_ptr<ScriptBatch>& batch)
@@ -116,7 +122,7 @@ void ScriptPool::Start(const std::shared_ptr<ScriptBatch>& batch)
     wake_.notify_all();
 }
 
-void ScriptPool::Work()
+void ScriptPool::Work(std::stop_token stop)
 {
     // The engine of a finished line is destroyed after its result is handed
     // on, together with making the next one.
@@ -128,8 +134,7 @@ void ScriptPool::Work()
         int index = -1;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [&] { return quit_ || (batch_ && (index = batch_->Take()) >= 0); });
-            if (quit_)
+            if (!wake_.wait(lock, stop, [&] { return batch_ && (index = batch_->Take()) >= 0; }))
                 break;
             batch = batch_;
         }

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -54,8 +55,9 @@ private:
     std::atomic<int> finishedSoFar_{0}; // finished_, readable without the lock
 };
 
-// Worker threads (one per core, at least two), each keeping a fresh engine
-// ready for its next line. One pool per process, stopped when the
+// Worker threads (one per core, at least two; fewer when the system will
+// not start more, and Instance() raises std::system_error when it starts
+// none), each keeping a fresh engine ready for its next line. One pool per process, stopped when the
 // application object goes away.
 class ScriptPool {
 public:
@@ -68,13 +70,12 @@ public:
 
 private:
     explicit ScriptPool(int threads);
-    void Work();
+    void Work(std::stop_token stop);
 
     std::mutex mutex_;
-    std::condition_variable wake_;
+    std::condition_variable_any wake_;
     std::shared_ptr<ScriptBatch> batch_;
-    bool quit_ = false;
-    std::vector<std::thread> threads_;
+    std::vector<std::jthread> threads_; // last: stopped and joined before the rest goes
 };
 
 } // namespace lumetra

@@ -1,4 +1,4 @@
-#include "transliterator.h"
+#include "conversion/transliterator.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
-#include "utf8transliterator.h"
+#include "conversion/utf8transliterator.h"
 
-#include "encoding.h"
-#include "transliterator.h"
+#include "text/encoding.h"
+#include "conversion/transliterator.h"
 
 #include <cstring>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "text/lineconverter.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,15 +21,7 @@ class Utf8Transliterator {
 public:
     explicit Utf8Transliterator(const Transliterator& rule);
 
-    struct Result {
-        const char* stop;  // end of input consumed (the bad byte when invalid)
-        char* out;         // end of output written
-        bool invalid;      // stopped at an invalid sequence
-        // Line feeds in the input consumed, and the last of them (or null),
-        // so that callers can tell positions without another pass.
-        std::uint64_t lineFeeds;
-        const char* lastLineFeed;
-    };
+    using Result = LineConverter::Result;
 
     // Converts [in, in + n). `out` needs room for OutputBound(n) bytes.
     // With replaceInvalid, each maximal invalid subsequence becomes U+FFFD

@@ -1,8 +1,10 @@
-#include "formdescription.h"
+#include "platform/formdescription.h"
 
-#include "exception.h"
-#include "resources.h"
-#include "textbox.h"
+#include "text/textlines.h"
+
+#include "base/exception.h"
+#include "platform/resources.h"
+#include "platform/textbox.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>

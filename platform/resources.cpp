@@ -1,6 +1,6 @@
-#include "resources.h"
+#include "platform/resources.h"
 
-#include "exception.h"
+#include "base/exception.h"
 
 #include <QDir>
 #include <QFile>

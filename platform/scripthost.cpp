@@ -1,6 +1,6 @@
-#include "scripthost.h"
+#include "platform/scripthost.h"
 
-#include "exception.h"
+#include "base/exception.h"
 
 #include <QJSEngine>
 #include <QJSValue>
@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 
 namespace lumetra {
@@ -56,21 +57,12 @@ private:
         bool fired;
     };
 
-    Watchdog() : thread_([this] { Loop(); }) {}
-    ~Watchdog()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            quit_ = true;
-        }
-        cv_.notify_one();
-        thread_.join();
-    }
+    Watchdog() : thread_([this](std::stop_token stop) { Loop(stop); }) {}
 
-    void Loop()
+    void Loop(std::stop_token stop)
     {
         std::unique_lock lock(mutex_);
-        while (!quit_) {
+        while (!stop.stop_requested()) {
             auto next = Clock::time_point::max();
             const auto now = Clock::now();
             for (auto& [id, g] : guarded_) {
@@ -83,19 +75,20 @@ private:
                     next = std::min(next, g.deadline);
                 }
             }
+            const std::uint64_t seen = lastId_;
+            const auto armed = [&] { return lastId_ != seen; };
             if (next == Clock::time_point::max())
-                cv_.wait(lock);
+                cv_.wait(lock, stop, armed);
             else
-                cv_.wait_until(lock, next);
+                cv_.wait_until(lock, stop, next, armed);
         }
     }
 
     std::mutex mutex_;
-    std::condition_variable cv_;
+    std::condition_variable_any cv_;
     std::map<std::uint64_t, Guarded> guarded_;
     std::uint64_t lastId_ = 0;
-    bool quit_ = false;
-    std::thread thread_;
+    std::jthread thread_; // last: stopped and joined before the rest goes
 };
 
 QJSValue Run(QJSEngine& engine, const QString& code)

@@ -1,6 +1,6 @@
 #include "reading/annotator.h"
 
-#include "platform/encoding.h"
+#include "text/encoding.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reading/lineconverter.h"
+#include "text/lineconverter.h"
 #include "reading/reader.h"
 #include "reading/syllable.h"
 

@@ -1,5 +1,7 @@
 #include "reading/readingtable.h"
 
+#include "base/systemerror.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -46,7 +48,7 @@ std::shared_ptr<const ReadingTable> ReadingTable::Open(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        Bad(path, std::strerror(errno));
+        Bad(path, SystemError(errno));
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
@@ -59,7 +61,7 @@ std::shared_ptr<const ReadingTable> ReadingTable::Open(const std::string& path)
     if (size < kHeaderSize)
         Bad(path, "truncated");
     if (map == MAP_FAILED)
-        Bad(path, std::strerror(mapError));
+        Bad(path, SystemError(mapError));
     std::shared_ptr<ReadingTable> t(new ReadingTable);
     t->map_ = map;
     t->mapSize_ = size;

@@ -1,8 +1,8 @@
-#include "application.h"
-#include "exception.h"
-#include "form.h"
-#include "style.h"
-#include "testsupport.h"
+#include "platform/widgets/application.h"
+#include "base/exception.h"
+#include "platform/widgets/form.h"
+#include "platform/widgets/style.h"
+#include "tests/testsupport.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
-#include "dictionary.h"
-#include "exception.h"
-#include "resources.h"
-#include "testsupport.h"
-#include "textbox.h"
-#include "textfile.h"
+#include "conversion/dictionary.h"
+#include "base/exception.h"
+#include "platform/resources.h"
+#include "tests/testsupport.h"
+#include "platform/textbox.h"
+#include "text/textfile.h"
 
 #include <QFileInfo>
 #include <QSet>

@@ -1,8 +1,8 @@
-#include "application.h"
-#include "exception.h"
-#include "form.h"
-#include "formdescription.h"
-#include "resources.h"
+#include "platform/widgets/application.h"
+#include "base/exception.h"
+#include "platform/widgets/form.h"
+#include "platform/formdescription.h"
+#include "platform/resources.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "guisupport.h"
+#include "tests/guisupport.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
-#include "memo.h"
-#include "guisupport.h"
-#include "testsupport.h"
+#include "platform/widgets/memo.h"
+#include "tests/guisupport.h"
+#include "tests/testsupport.h"
 
 #include <QTest>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "pinyincli.h"
-#include "testsupport.h"
+#include "cli/pinyincli.h"
+#include "tests/testsupport.h"
 
 #include <QDir>
 #include <gtest/gtest.h>

@@ -1,15 +1,15 @@
-#include "dictionary.h"
-#include "encoding.h"
-#include "pinyincli.h"
-#include "reading/streamconverter.h"
-#include "testsupport.h"
-#include "transliterator.h"
+#include "conversion/dictionary.h"
+#include "text/encoding.h"
+#include "cli/pinyincli.h"
+#include "stream/streamconverter.h"
+#include "tests/testsupport.h"
+#include "conversion/transliterator.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "scripthost.h"
+#include "platform/scripthost.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -493,14 +493,14 @@ TEST(PinyinCli, ContextReadsLargeInputsAsLineByLine)
 
 TEST(PinyinCli, AMissingReadingTableIsAnError)
 {
-    reading::StreamSettings settings;
+    stream::StreamSettings settings;
     settings.context = true;
     settings.table = "/nonexistent/readings.dat";
     try {
-        reading::StreamConverter converter(settings);
+        stream::StreamConverter converter(settings);
         ADD_FAILURE() << "no error";
-    } catch (const reading::Failure& f) {
-        EXPECT_EQ(f.status, reading::kIoError);
+    } catch (const stream::Failure& f) {
+        EXPECT_EQ(f.status, stream::kIoError);
         EXPECT_EQ(f.message, "cannot load the reading table '/nonexistent/readings.dat': No such file or directory");
     }
 }

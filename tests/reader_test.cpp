@@ -1,5 +1,5 @@
 #include "reading/reader.h"
-#include "reading/streamconverter.h"
+#include "stream/streamconverter.h"
 
 #include <QString>
 #include <gtest/gtest.h>
@@ -7,6 +7,8 @@
 #include <string>
 
 using namespace lumetra::reading;
+using lumetra::stream::DefaultTablePath;
+using lumetra::stream::WindowReadingTable;
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include "reading/readingtable.h"
-#include "reading/streamconverter.h"
+#include "stream/streamconverter.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 using namespace lumetra::reading;
+using lumetra::stream::DefaultTablePath;
 
 // A table that is missing, not a table or damaged is refused with a message
 // that names it, never read out of bounds.

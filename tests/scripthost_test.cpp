@@ -1,6 +1,6 @@
-#include "exception.h"
-#include "scripthost.h"
-#include "testsupport.h"
+#include "base/exception.h"
+#include "platform/scripthost.h"
+#include "tests/testsupport.h"
 
 #include <gtest/gtest.h>
 

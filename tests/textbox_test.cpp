@@ -1,5 +1,5 @@
-#include "testsupport.h"
-#include "textbox.h"
+#include "tests/testsupport.h"
+#include "platform/textbox.h"
 
 #include <QStringList>
 

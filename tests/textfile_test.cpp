@@ -1,6 +1,6 @@
-#include "exception.h"
-#include "testsupport.h"
-#include "textfile.h"
+#include "base/exception.h"
+#include "tests/testsupport.h"
+#include "text/textfile.h"
 
 #include <gtest/gtest.h>
 

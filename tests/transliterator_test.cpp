@@ -1,10 +1,10 @@
-#include "command.h"
-#include "dictionary.h"
-#include "script.h"
-#include "scripthost.h"
-#include "testsupport.h"
-#include "textbox.h"
-#include "transliterator.h"
+#include "conversion/command.h"
+#include "conversion/dictionary.h"
+#include "conversion/script.h"
+#include "platform/scripthost.h"
+#include "tests/testsupport.h"
+#include "platform/textbox.h"
+#include "conversion/transliterator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
-#include "application.h"
-#include "dictionary.h"
-#include "encoding.h"
-#include "memo.h"
-#include "project1.h"
-#include "scripthost.h"
-#include "guisupport.h"
-#include "testsupport.h"
-#include "transliterator.h"
-#include "unit1.h"
+#include "platform/widgets/application.h"
+#include "conversion/dictionary.h"
+#include "text/encoding.h"
+#include "platform/widgets/memo.h"
+#include "app/project1.h"
+#include "platform/scripthost.h"
+#include "tests/guisupport.h"
+#include "tests/testsupport.h"
+#include "conversion/transliterator.h"
+#include "app/unit1.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
-#include "dictionary.h"
-#include "encoding.h"
-#include "transliterator.h"
-#include "utf8transliterator.h"
+#include "conversion/dictionary.h"
+#include "text/encoding.h"
+#include "conversion/transliterator.h"
+#include "conversion/utf8transliterator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "application.h"
+#include "platform/widgets/application.h"
 
-#include "exception.h"
-#include "form.h"
+#include "base/exception.h"
+#include "platform/widgets/form.h"
 
 #include <QApplication>
 #include <QFont>

@@ -1,8 +1,8 @@
-#include "form.h"
+#include "platform/widgets/form.h"
 
-#include "application.h"
-#include "exception.h"
-#include "memo.h"
+#include "platform/widgets/application.h"
+#include "base/exception.h"
+#include "platform/widgets/memo.h"
 
 #include <QApplication>
 #include <QFontDatabase>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "formdescription.h"
+#include "platform/formdescription.h"
 
 #include <QHash>
 #include <QMargins>

@@ -1,4 +1,6 @@
-#include "memo.h"
+#include "platform/widgets/memo.h"
+
+#include "text/textlines.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QScrollBar>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "textbox.h"
+#include "platform/textbox.h"
 
 #include <QPlainTextEdit>
 #include <QVector>

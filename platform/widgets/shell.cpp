@@ -1,4 +1,4 @@
-#include "shell.h"
+#include "platform/widgets/shell.h"
 
 #include <QDesktopServices>
 #include <QUrl>

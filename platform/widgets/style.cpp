@@ -1,7 +1,7 @@
-#include "style.h"
+#include "platform/widgets/style.h"
 
-#include "application.h"
-#include "resources.h"
+#include "platform/widgets/application.h"
+#include "platform/resources.h"
 
 #include <QApplication>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "encoding.h"
+#include "text/encoding.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,13 +1,18 @@
 #pragma once
 
-#include "platform/encoding.h"
+#include "text/encoding.h"
 #include "reading/annotator.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-namespace lumetra::reading {
+namespace lumetra::stream {
+
+using reading::Format;
+using reading::ReadingTable;
+using reading::Style;
+using reading::ToneStyle;
 
 // Exit statuses of the conversion tools.
 enum Status { kOk = 0, kBadData = 1, kUsageError = 2, kIoError = 3, kScriptError = 4 };
@@ -20,8 +25,6 @@ struct Failure {
     std::string message;
     bool fatal = true;
 };
-
-std::string SystemError(int err);
 
 // Where converted text goes. Write throws Failure.
 class Sink {
@@ -86,4 +89,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-} // namespace lumetra::reading
+} // namespace lumetra::stream

@@ -1,21 +1,25 @@
 #pragma once
 
-#include "conversion/utf8transliterator.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-namespace lumetra::reading {
+namespace lumetra {
 
 // Converts stretches of UTF-8 text, normally whole lines, for the streaming
-// converter; Convert must be safe to call from two threads at once.
+// converter of files and pipes; Convert must be safe to call from two
+// threads at once.
 class LineConverter {
 public:
-    // Where conversion stopped, the end of the output, whether at an
-    // invalid sequence, and the line feeds passed (the window's rule on
-    // UTF-8 reports the same).
-    using Result = Utf8Transliterator::Result;
+    struct Result {
+        const char* stop;  // end of input consumed (the bad byte when invalid)
+        char* out;         // end of output written
+        bool invalid;      // stopped at an invalid sequence
+        // Line feeds in the input consumed, and the last of them (or null),
+        // so that callers can tell positions without another pass.
+        std::uint64_t lineFeeds;
+        const char* lastLineFeed;
+    };
     virtual ~LineConverter() = default;
     // Converts [in, in + n); `out` has room for OutputBound(n) bytes. With
     // replaceInvalid each maximal invalid subsequence is read as U+FFFD;
@@ -32,4 +36,4 @@ public:
     virtual std::string_view Epilogue() const { return {}; }
 };
 
-} // namespace lumetra::reading
+} // namespace lumetra

@@ -1,6 +1,6 @@
-#include "textfile.h"
+#include "text/textfile.h"
 
-#include "exception.h"
+#include "base/exception.h"
 
 #include <QFile>
 #include <QFileInfo>

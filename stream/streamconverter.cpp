@@ -1,4 +1,4 @@
-#include "reading/streamconverter.h"
+#include "stream/streamconverter.h"
 
 #include "conversion/command.h"
 #include "conversion/dictionary.h"
@@ -6,7 +6,9 @@
 #include "conversion/transliterator.h"
 #include "conversion/utf8transliterator.h"
 #include "platform/textbox.h"
-#include "reading/worker.h"
+#include "base/systemerror.h"
+#include "base/worker.h"
+#include "reading/syllable.h"
 
 #include <QString>
 
@@ -21,9 +23,10 @@
 #include <poll.h>
 #include <unistd.h>
 
-namespace lumetra::reading {
+namespace lumetra::stream {
 
-std::string SystemError(int err) { return std::strerror(err); }
+using reading::Annotator;
+using reading::SyllableFromMarked;
 
 std::string DefaultTablePath()
 {
@@ -488,4 +491,4 @@ StreamConverter::~StreamConverter() = default;
 void StreamConverter::ConvertFile(int fd, const std::string& name, Sink& out) { impl_->ConvertFile(fd, name, out); }
 void StreamConverter::Finish(Sink& out) { impl_->Finish(out); }
 
-} // namespace lumetra::reading
+} // namespace lumetra::stream

@@ -1,6 +1,7 @@
-#include "filesystem.h"
+#include "files/filesystem.h"
 
-#include "exception.h"
+#include "base/exception.h"
+#include "base/systemerror.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,14 +20,9 @@ namespace lumetra {
 
 namespace {
 
-QString SystemError(int err)
-{
-    return QString::fromLocal8Bit(std::strerror(err));
-}
-
 [[noreturn]] void ThrowCreateError(const QString& fullPath, int err)
 {
-    throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(fullPath, SystemError(err)));
+    throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(fullPath, QString::fromLocal8Bit(SystemError(err))));
 }
 
 } // namespace
