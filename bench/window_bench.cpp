@@ -42,7 +42,7 @@ int ChildStartup(char** argv)
     const long long t0 = qEnvironmentVariableIsSet("LUMETRA_T0") ? qgetenv("LUMETRA_T0").toLongLong() : NowNs();
     Application app(argv[0]);
     TForm1* form = StartProject1(app);
-    form->Show();
+    form->ShowCentred();
     if (!QTest::qWaitForWindowExposed(form))
         return 1;
     const long long t1 = NowNs();
@@ -153,7 +153,7 @@ int main(int argc, char** argv)
 
     QTemporaryDir dir;
     QDir::setCurrent(dir.path());
-    StartProject1(app)->Show();
+    StartProject1(app)->ShowCentred();
     if (!QTest::qWaitForWindowExposed(Form1))
         return 1;
     std::printf("start-up to shown window (median of 31, %s): %.3f s\n", qPrintable(QGuiApplication::platformName()),

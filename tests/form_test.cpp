@@ -74,7 +74,7 @@ TEST(Form, FollowsItsDescription)
              form.insert(QStringLiteral("top"), 23);
          },
          [](Form& f) {
-             f.Show();
+             f.ShowCentred();
              QTest::qWait(20);
              return f.pos() == QPoint(17, 23);
          }},
@@ -117,7 +117,7 @@ TEST(Form, AlignedControlsFollowTheirParent)
     Form form(ChangedDescription([](QJsonObject& form, QJsonArray&) {
         form.insert(QStringLiteral("borderStyle"), QStringLiteral("sizeable"));
     }));
-    form.Show();
+    form.ShowCentred();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     auto* status = form.Control<QStatusBar>(QStringLiteral("StatusBar1"));
     auto* pages = form.Control(QStringLiteral("PageControl1"));

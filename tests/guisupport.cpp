@@ -1,5 +1,9 @@
 #include "tests/guisupport.h"
 
+#include "platform/widgets/memo.h"
+
+#include <QPlainTextEdit>
+
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QWidget>
@@ -14,6 +18,11 @@ void TypeText(QWidget* widget, const QString& text)
         QCoreApplication::sendEvent(widget, &press);
         QCoreApplication::sendEvent(widget, &release);
     }
+}
+
+QPlainTextEdit* EditOf(const Memo* memo)
+{
+    return memo->findChild<QPlainTextEdit*>();
 }
 
 } // namespace lumetra::test

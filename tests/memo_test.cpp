@@ -2,6 +2,7 @@
 #include "tests/guisupport.h"
 #include "tests/testsupport.h"
 
+#include <QPlainTextEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@ namespace {
 struct ShownMemo {
     ShownMemo(bool wrap, int width = 200)
     {
-        memo.setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+        memo.SetWordWrap(wrap);
         memo.resize(width, 100);
         memo.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&memo));
@@ -64,15 +65,15 @@ TEST(Memo, DeferredTextMovesIntoTheDocumentWhenFocused)
     box.memo.SetDeferred(true);
     box.memo.SetText(QStringLiteral("中zhong,"));
     EXPECT_TRUE(box.memo.IsDeferred());
-    EXPECT_EQ(box.memo.toPlainText(), QString());
+    EXPECT_TRUE(lumetra::test::EditOf(&box.memo)->document()->isEmpty()) << "nothing laid out while deferred";
     EXPECT_EQ(box.memo.Text(), QStringLiteral("中zhong,"));
 
     box.memo.activateWindow();
     box.memo.setFocus();
     QTest::qWait(20);
     EXPECT_FALSE(box.memo.IsDeferred());
-    box.memo.moveCursor(QTextCursor::End);
-    lumetra::test::TypeText(&box.memo, QStringLiteral("文wen,"));
+    lumetra::test::EditOf(&box.memo)->moveCursor(QTextCursor::End);
+    lumetra::test::TypeText(lumetra::test::EditOf(&box.memo), QStringLiteral("文wen,"));
     EXPECT_EQ(box.memo.Text(), QStringLiteral("中zhong,文wen,")) << "what the user typed counts";
 }
 

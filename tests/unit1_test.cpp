@@ -23,6 +23,9 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -67,7 +70,7 @@ protected:
     {
         Application::SetMessageSink([this](const MessageBoxRequest& r) { messages.append(r); });
         form = StartProject1(*Application::Instance());
-        form->Show();
+        form->ShowCentred();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
         form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form));
@@ -111,8 +114,10 @@ TEST_F(Window, OpensAsDescribed)
 
 TEST_F(Window, TabWalksTheSequenceAndNeverTypesATab)
 {
-    const QList<QWidget*> expected = {form->Button2, form->PageControl1->tabBar(), form->Memo1, form->Memo2,
-                                      form->Button5, form->Memo_PY, form->Button3, form->Button1};
+    using lumetra::test::EditOf;
+    const QList<QWidget*> expected = {form->Button2,        form->PageControl1->tabBar(), EditOf(form->Memo1),
+                                      EditOf(form->Memo2),  form->Button5,                EditOf(form->Memo_PY),
+                                      form->Button3,        form->Button1};
     for (QWidget* next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), next)
@@ -140,9 +145,9 @@ TEST_F(Window, SpaceOrEnterOnExitCloses)
 TEST_F(Window, DoubleClickEmptiesTheInputBoxAndCtrlZBringsItBack)
 {
     const QString before = form->Memo1->Text();
-    QTest::mouseDClick(form->Memo1->viewport(), Qt::LeftButton);
+    QTest::mouseDClick(lumetra::test::EditOf(form->Memo1)->viewport(), Qt::LeftButton);
     EXPECT_EQ(form->Memo1->Text(), QString());
-    QTest::keyClick(form->Memo1, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(lumetra::test::EditOf(form->Memo1), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(form->Memo1->Text(), before);
 }
 
@@ -185,17 +190,20 @@ TEST_F(Window, QueryConvertsTheInputBox)
 
 TEST_F(Window, WrappedParagraphGivesOneOutputLinePerDisplayedRow)
 {
-    // At the box's width in the window's 13-pixel font, 40 characters make a
-    // row (the tests install fonts-wqy-microhei).
+    // At the box's width in the window's 13-pixel font, 37 characters make a
+    // row: the row breaks below are those of WenQuanYi Micro Hei.
+    ASSERT_TRUE(QFontDatabase::families().contains(QStringLiteral("WenQuanYi Micro Hei")))
+        << "this test needs fonts-wqy-microhei (scripts/common.sh installs it)";
+    EXPECT_EQ(QFontInfo(lumetra::test::EditOf(form->Memo1)->font()).pixelSize(), 13) << "the window's font";
     QString paragraph;
     for (int i = 0; i < 4; ++i)
         paragraph += kSample;
     form->Memo1->SetText(paragraph + QStringLiteral("\r\n中"));
     const QStringList rows{
-        QStringLiteral("钓鱼岛是中国固有领土，又称作钓鱼山、钓屿、钓台或者是钓鱼台岛。钓鱼岛是中国固有"),
-        QStringLiteral("领土，又称作钓鱼山、钓屿、钓台或者是钓鱼台岛。钓鱼岛是中国固有领土，又称作钓鱼"),
-        QStringLiteral("山、钓屿、钓台或者是钓鱼台岛。钓鱼岛是中国固有领土，又称作钓鱼山、钓屿、钓台或"),
-        QStringLiteral("者是钓鱼台岛。"),
+        QStringLiteral("钓鱼岛是中国固有领土，又称作钓鱼山、钓屿、钓台或者是钓鱼台岛。钓鱼岛是中"),
+        QStringLiteral("国固有领土，又称作钓鱼山、钓屿、钓台或者是钓鱼台岛。钓鱼岛是中国固有领"),
+        QStringLiteral("土，又称作钓鱼山、钓屿、钓台或者是钓鱼台岛。钓鱼岛是中国固有领土，又称作"),
+        QStringLiteral("钓鱼山、钓屿、钓台或者是钓鱼台岛。"),
         QStringLiteral("中"),
     };
     ASSERT_EQ(form->Memo1->Count(), rows.size());
@@ -210,8 +218,8 @@ TEST_F(Window, WrappedParagraphGivesOneOutputLinePerDisplayedRow)
 TEST_F(Window, TypingIntoTheDictionaryBoxChangesLaterConversions)
 {
     form->Memo_PY->setFocus();
-    QTest::keyClick(form->Memo_PY, Qt::Key_Home, Qt::ControlModifier);
-    lumetra::test::TypeText(form->Memo_PY, QStringLiteral("中X,"));
+    QTest::keyClick(lumetra::test::EditOf(form->Memo_PY), Qt::Key_Home, Qt::ControlModifier);
+    lumetra::test::TypeText(lumetra::test::EditOf(form->Memo_PY), QStringLiteral("中X,"));
     form->Memo1->SetText(QStringLiteral("中"));
     Press(form->Button3);
     EXPECT_EQ(Lines(*form->Memo2), QStringList{QStringLiteral("X ")});
@@ -367,7 +375,7 @@ TEST(WindowStart, UnwritableDirectoryIsReportedAndConversionsGiveEmptyLines)
         form = StartProject1(*Application::Instance());
     }
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    form->Show();
+    form->ShowCentred();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages[0].caption, QStringLiteral("Lumetra"));
     EXPECT_EQ(messages[0].text,

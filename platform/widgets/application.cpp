@@ -118,7 +118,7 @@ int Application::Run()
 {
     if (!mainForm_)
         return 0;
-    mainForm_->Show();
+    mainForm_->ShowCentred();
     const int rc = QApplication::exec();
     DestroyMainForm();
     return rc;

@@ -75,6 +75,12 @@ Form::Form(const FormDescription& d, QWidget* parent) : QWidget(parent)
     controls_.insert(objectName(), this);
     for (const QJsonValue& c : d.Controls())
         BuildControl(c.toObject());
+    // Every control takes the window's font. Set on each one: under a style
+    // sheet a font does not pass through the containers Qt adds itself (a
+    // page control's stack of pages).
+    for (QWidget* w : std::as_const(controls_))
+        if (w != this)
+            w->setFont(qfont);
     for (const QJsonValue& v : d.Controls()) {
         const QJsonObject c = v.toObject();
         if (auto* tabs = qobject_cast<QTabWidget*>(controls_.value(Str(c, "name"))); tabs && c.contains(QLatin1String("activePage")))
@@ -167,13 +173,14 @@ void Form::BuildControl(const QJsonObject& c)
         w = new QLineEdit(Str(c, "text"), parent);
     } else if (kind == QLatin1String("memo")) {
         auto* m = new Memo(parent);
-        const bool wrap = c.value(QLatin1String("wordWrap")).toBool(true);
-        m->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+        m->SetWordWrap(c.value(QLatin1String("wordWrap")).toBool(true));
         const QString bars = Str(c, "scrollBars");
-        const bool vertical = bars == QLatin1String("vertical") || bars == QLatin1String("both");
-        const bool horizontal = bars == QLatin1String("horizontal") || bars == QLatin1String("both");
-        m->setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-        m->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        Qt::Orientations shown;
+        if (bars == QLatin1String("vertical") || bars == QLatin1String("both"))
+            shown |= Qt::Vertical;
+        if (bars == QLatin1String("horizontal") || bars == QLatin1String("both"))
+            shown |= Qt::Horizontal;
+        m->SetScrollBars(shown);
         m->SetText(JoinLines(c.value(QLatin1String("lines")).toArray()));
         w = m;
     } else if (kind == QLatin1String("label")) {
@@ -275,7 +282,7 @@ bool Form::focusNextPrevChild(bool next)
     return QWidget::focusNextPrevChild(next);
 }
 
-void Form::Show()
+void Form::ShowCentred()
 {
     Centre();
     show();

@@ -57,9 +57,10 @@ public:
             onDestroy_();
     }
 
-    // Shows the window centred, frame included, on its screen's available
-    // area.
-    void Show();
+    // Shows the window: centred, frame included, on its screen's available
+    // area when the description says so, otherwise where it stands. (Qt's
+    // show() shows it without placing it.)
+    void ShowCentred();
 
 protected:
     bool focusNextPrevChild(bool next) override;

@@ -3,6 +3,7 @@
 #include "text/textlines.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -23,9 +24,62 @@ QString ToDocument(const QString& text)
 
 } // namespace
 
-Memo::Memo(QWidget* parent) : QPlainTextEdit(parent)
+class Memo::Edit : public QPlainTextEdit {
+public:
+    explicit Edit(Memo* memo) : QPlainTextEdit(memo), memo_(memo) { setTabChangesFocus(true); }
+
+protected:
+    void focusInEvent(QFocusEvent* event) override
+    {
+        memo_->EnsureDocument();
+        QPlainTextEdit::focusInEvent(event);
+    }
+    bool viewportEvent(QEvent* event) override
+    {
+        // Painting only happens when the box comes into view (e.g. the
+        // window is maximised): that is when the text must be in the document.
+        if (event->type() == QEvent::Paint)
+            memo_->EnsureDocument();
+        return QPlainTextEdit::viewportEvent(event);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* event) override
+    {
+        QPlainTextEdit::mouseDoubleClickEvent(event);
+        emit memo_->doubleClicked();
+    }
+
+private:
+    Memo* memo_;
+};
+
+Memo::Memo(QWidget* parent) : QWidget(parent), edit_(new Edit(this))
 {
-    setTabChangesFocus(true);
+    setFocusProxy(edit_);
+}
+
+void Memo::changeEvent(QEvent* event)
+{
+    // Under a style sheet a font does not reach a styled child by itself.
+    if (event->type() == QEvent::FontChange)
+        edit_->setFont(font());
+    QWidget::changeEvent(event);
+}
+
+void Memo::resizeEvent(QResizeEvent* event)
+{
+    edit_->setGeometry(rect());
+    QWidget::resizeEvent(event);
+}
+
+void Memo::SetWordWrap(bool wrap)
+{
+    edit_->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+}
+
+void Memo::SetScrollBars(Qt::Orientations bars)
+{
+    edit_->setVerticalScrollBarPolicy(bars & Qt::Vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    edit_->setHorizontalScrollBarPolicy(bars & Qt::Horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
 }
 
 void Memo::SetDeferred(bool deferred)
@@ -33,7 +87,7 @@ void Memo::SetDeferred(bool deferred)
     if (deferred && inDocument_) {
         text_ = Text();
         inDocument_ = false;
-        QPlainTextEdit::clear();
+        edit_->clear();
     } else if (!deferred) {
         EnsureDocument();
     }
@@ -44,14 +98,14 @@ void Memo::EnsureDocument()
     if (inDocument_)
         return;
     inDocument_ = true;
-    setPlainText(ToDocument(std::exchange(text_, QString())));
+    edit_->setPlainText(ToDocument(std::exchange(text_, QString())));
 }
 
 void Memo::Clear()
 {
     if (inDocument_) {
         // As an edit the user could make: Ctrl+Z brings the text back.
-        QTextCursor cursor(document());
+        QTextCursor cursor(edit_->document());
         cursor.select(QTextCursor::Document);
         cursor.removeSelectedText();
     } else {
@@ -83,7 +137,7 @@ QString Memo::Text() const
 {
     if (!inDocument_)
         return text_;
-    QString raw = document()->toRawText();
+    QString raw = edit_->document()->toRawText();
     raw.replace(QChar::ParagraphSeparator, kCrLf);
     return raw;
 }
@@ -91,15 +145,16 @@ QString Memo::Text() const
 void Memo::SetText(const QString& text)
 {
     if (inDocument_)
-        setPlainText(ToDocument(text));
+        edit_->setPlainText(ToDocument(text));
     else
         text_ = text;
 }
 
 Memo::RowsKey Memo::CurrentRowsKey() const
 {
-    return {document()->revision(), viewport()->width(), document()->defaultFont().key(), lineWrapMode(),
-            wordWrapMode()};
+    const QTextDocument* d = edit_->document();
+    return {d->revision(), edit_->viewport()->width(), d->defaultFont().key(), edit_->lineWrapMode(),
+            edit_->wordWrapMode()};
 }
 
 const QVector<Memo::Row>& Memo::Rows() const
@@ -108,14 +163,15 @@ const QVector<Memo::Row>& Memo::Rows() const
     if (rowsKey_ == key && !rows_.isEmpty())
         return rows_;
     rows_.clear();
-    QAbstractTextDocumentLayout* layout = document()->documentLayout();
-    for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
+    const QTextDocument* d = edit_->document();
+    QAbstractTextDocumentLayout* layout = d->documentLayout();
+    for (QTextBlock b = d->begin(); b.isValid(); b = b.next()) {
         layout->blockBoundingRect(b); // lays the block out at the box's width
         const int lines = qMax(1, b.layout()->lineCount());
         for (int l = 0; l < lines; ++l)
             rows_.append({b.blockNumber(), l});
     }
-    const QTextBlock last = document()->lastBlock();
+    const QTextBlock last = d->lastBlock();
     if (last.text().isEmpty() && !rows_.isEmpty())
         rows_.removeLast(); // a last empty row does not count
     rowsKey_ = key;
@@ -124,27 +180,21 @@ const QVector<Memo::Row>& Memo::Rows() const
 
 int Memo::Count() const
 {
-    if (!inDocument_ || lineWrapMode() == NoWrap)
+    if (!inDocument_ || edit_->lineWrapMode() == QPlainTextEdit::NoWrap)
         return textlines::Count(Text());
     return static_cast<int>(Rows().size());
 }
 
 QString Memo::Line(int index) const
 {
-    if (!inDocument_ || lineWrapMode() == NoWrap)
+    if (!inDocument_ || edit_->lineWrapMode() == QPlainTextEdit::NoWrap)
         return textlines::At(Text(), index);
     const auto& rows = Rows();
     if (index < 0 || index >= rows.size())
         return QString();
-    const QTextBlock block = document()->findBlockByNumber(rows[index].block);
+    const QTextBlock block = edit_->document()->findBlockByNumber(rows[index].block);
     const QTextLine line = block.layout()->lineAt(rows[index].line);
     return line.isValid() ? block.text().mid(line.textStart(), line.textLength()) : block.text();
-}
-
-void Memo::focusInEvent(QFocusEvent* event)
-{
-    EnsureDocument();
-    QPlainTextEdit::focusInEvent(event);
 }
 
 void Memo::showEvent(QShowEvent* event)
@@ -152,22 +202,7 @@ void Memo::showEvent(QShowEvent* event)
     // A deferred box placed inside its window is seen at once.
     if (!inDocument_ && parentWidget() && parentWidget()->rect().intersects(geometry()))
         EnsureDocument();
-    QPlainTextEdit::showEvent(event);
-}
-
-bool Memo::viewportEvent(QEvent* event)
-{
-    // Painting only happens when the box comes into view (e.g. the window
-    // is maximised): that is when the text must be in the document.
-    if (event->type() == QEvent::Paint && !inDocument_)
-        EnsureDocument();
-    return QPlainTextEdit::viewportEvent(event);
-}
-
-void Memo::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    QPlainTextEdit::mouseDoubleClickEvent(event);
-    emit doubleClicked();
+    QWidget::showEvent(event);
 }
 
 } // namespace lumetra

@@ -2,12 +2,15 @@
 
 #include "platform/textbox.h"
 
-#include <QPlainTextEdit>
 #include <QVector>
+#include <QWidget>
 
 namespace lumetra {
 
-// A multi-line edit box that is also a TextBox.
+// A multi-line edit box that is also a TextBox. The Qt edit control is a
+// private member (the box's only child and its focus proxy), so the text
+// is set and read only through the TextBox functions: there is no second
+// way in that could bypass text the box holds as a string.
 //
 // Whole text: the paragraphs joined by CR LF. With word wrap on, Count() and
 // Line() report displayed rows (as laid out at the box's width; a last empty
@@ -18,10 +21,15 @@ namespace lumetra {
 // placed outside the window pays only when it is scrolled into view or
 // receives the keyboard focus. From then on the document is the text, so
 // what the user types is what Text() returns.
-class Memo : public QPlainTextEdit, public TextBox {
+class Memo : public QWidget, public TextBox {
     Q_OBJECT
 public:
     explicit Memo(QWidget* parent = nullptr);
+
+    // Rows wrap at the box's width (the default) or only at line breaks.
+    void SetWordWrap(bool wrap);
+    // The scroll bars shown always; the others never.
+    void SetScrollBars(Qt::Orientations bars);
 
     void SetDeferred(bool deferred);
     bool IsDeferred() const { return !inDocument_; }
@@ -38,12 +46,13 @@ signals:
     void doubleClicked();
 
 protected:
-    void focusInEvent(QFocusEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    bool viewportEvent(QEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    class Edit;
+    friend class Edit;
     void EnsureDocument();
     struct Row {
         int block;
@@ -51,7 +60,8 @@ private:
     };
     const QVector<Row>& Rows() const;
 
-    QString text_;          // the text while deferred
+    Edit* edit_;
+    QString text_; // the text while deferred
     bool inDocument_ = true;
     // The rows as laid out last, and what that layout depended on: the text,
     // the width, the font and the wrapping.
