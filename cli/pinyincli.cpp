@@ -66,10 +66,17 @@ void ConvertInput(stream::StreamConverter& converter, const std::string& input, 
 
 } // namespace
 
+void SetUpProcess()
+{
+    for (int fd = 0; fd < 3; ++fd)
+        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF)
+            ::open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+    std::signal(SIGPIPE, SIG_IGN);
+    ScriptControl::SetTimeLimit(ScriptControl::kNoTimeLimit);
+}
+
 int RunPinyin(const std::vector<std::string>& args, const Streams& io)
 {
-    // A closed output pipe must give an error status, not kill the process.
-    std::signal(SIGPIPE, SIG_IGN);
 
     std::string error;
     const std::optional<Options> options = ParseOptions(args, error);
@@ -85,11 +92,9 @@ int RunPinyin(const std::vector<std::string>& args, const Streams& io)
         }
 
         // The script host needs an application object; the native rule does
-        // not. The script runs on the embedded dictionary, where it always
-        // ends, so no time limit applies: a long line only takes long.
+        // not.
         std::unique_ptr<QCoreApplication> app;
         if (options->settings.engine == stream::Engine::Script) {
-            ScriptControl::SetTimeLimit(ScriptControl::kNoTimeLimit);
             if (!QCoreApplication::instance()) {
                 static int argc = 1;
                 static char name[] = "lumetra-pinyin";

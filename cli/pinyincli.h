@@ -12,6 +12,16 @@ struct Streams {
     int err = 2;
 };
 
+// What the tool sets for its whole process, once, before RunPinyin:
+// - a standard descriptor that was closed is opened on /dev/null the other
+//   way round, so that no file opened later takes its number (an input
+//   would look like the output) and using it fails as it should;
+// - a closed output pipe gives an error status instead of ending the process
+//   (SIGPIPE ignored);
+// - the script engine runs without a time limit: it runs on the embedded
+//   dictionary, where it always ends, so a long line only takes long.
+void SetUpProcess();
+
 // lumetra-pinyin: converts files or standard input to pinyin; `args` are the
 // arguments after the program name. Returns the exit status: 0 success,
 // 1 invalid input data, 2 usage error, 3 input or output error, 4 the script

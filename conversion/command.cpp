@@ -8,13 +8,10 @@ namespace lumetra {
 
 namespace {
 
-// Memo_JS emptied, then given the three pieces.
-void AssembleScript(TextBox& Memo_JS, const QString& dictionaryPiece, QStringView line, const QString& scriptTemplate)
+// Memo_JS holding the three pieces, and nothing else.
+void AssembleScript(TextBox& Memo_JS, const ScriptLayout& layout, QStringView line)
 {
-    Memo_JS.Clear();
-    Memo_JS.Add(dictionaryPiece);
-    Memo_JS.Add(LinePiece(line));
-    Memo_JS.Add(scriptTemplate);
+    Memo_JS.SetText(layout.Assemble(line));
 }
 
 } // namespace
@@ -22,7 +19,7 @@ void AssembleScript(TextBox& Memo_JS, const QString& dictionaryPiece, QStringVie
 std::optional<QString> TryConvertLineByScript(const QString& line, TextBox& Memo_JS, const TextBox& Memo_PY,
                                               const TextBox& Memo_JSMB, QString& error)
 {
-    AssembleScript(Memo_JS, DictionaryPiece(Memo_PY.Text()), line, Memo_JSMB.Text());
+    AssembleScript(Memo_JS, ScriptLayout(Memo_PY.Text(), Memo_JSMB.Text()), line);
     return TryEvalScript(Memo_JS.Text(), QStringLiteral("trans()"), error);
 }
 
@@ -45,10 +42,8 @@ void ConvertMemo(TextBox& Memo1, TextBox& Memo2, TextBox& Memo_JS, const TextBox
     lines.reserve(n);
     for (int i = 0; i < n; ++i)
         lines << Memo1.Line(i);
-    const QString crLf = QStringLiteral("\r\n");
-    const QString dictionaryPiece = DictionaryPiece(Memo_PY.Text());
-    const QString scriptTemplate = Memo_JSMB.Text();
-    auto batch = std::make_shared<ScriptBatch>(dictionaryPiece + crLf, lines, crLf + scriptTemplate + crLf);
+    const ScriptLayout layout(Memo_PY.Text(), Memo_JSMB.Text());
+    auto batch = std::make_shared<ScriptBatch>(layout, lines);
     ScriptPool::Instance().Start(batch);
 
     // The results go to Memo2 in one step: a text box lays out what it is
@@ -64,7 +59,7 @@ void ConvertMemo(TextBox& Memo1, TextBox& Memo2, TextBox& Memo_JS, const TextBox
     Memo2.AddLines(batch->Results(0, added));
     batch->Cancel();
     if (added > 0)
-        AssembleScript(Memo_JS, dictionaryPiece, lines[added - 1], scriptTemplate);
+        AssembleScript(Memo_JS, layout, lines[added - 1]);
 }
 
 } // namespace lumetra

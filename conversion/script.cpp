@@ -57,6 +57,27 @@ QString LinePiece(QStringView line)
     return QStringLiteral("var pystr=\"") + StringLiteralBody(line) + QStringLiteral("\";");
 }
 
+ScriptLayout::ScriptLayout(const QString& dictionaryText, const QString& scriptTemplate)
+    : head_(DictionaryPiece(dictionaryText) + QStringLiteral("\r\n")),
+      tail_(QStringLiteral("\r\n") + scriptTemplate + QStringLiteral("\r\n"))
+{
+}
+
+const QString& ScriptLayout::Assemble(QStringView line, QString& buffer) const
+{
+    buffer.resize(0);
+    buffer += head_;
+    buffer += LinePiece(line);
+    buffer += tail_;
+    return buffer;
+}
+
+QString ScriptLayout::Assemble(QStringView line) const
+{
+    QString script;
+    return Assemble(line, script);
+}
+
 QString ScriptTemplate()
 {
     return FormDescription::Load(QStringLiteral("TForm1")).InitialText(QStringLiteral("Memo_JSMB"));

@@ -27,6 +27,21 @@ QString StringLiteralBody(QStringView line);
 QString DictionaryPiece(const QString& dictionaryText);
 QString LinePiece(QStringView line);
 
+// A line's whole script, laid out in this one place: the dictionary piece,
+// the line piece and the template, each followed by CR LF, as the three are
+// added to Memo_JS. What surrounds the line is built once for many lines.
+class ScriptLayout {
+public:
+    ScriptLayout(const QString& dictionaryText, const QString& scriptTemplate);
+    // `line`'s script, built in `buffer`, which keeps its capacity from line
+    // to line.
+    const QString& Assemble(QStringView line, QString& buffer) const;
+    QString Assemble(QStringView line) const;
+
+private:
+    QString head_, tail_;
+};
+
 // The script template: the initial text of the window's Memo_JSMB.
 QString ScriptTemplate();
 

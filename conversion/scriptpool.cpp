@@ -12,8 +12,8 @@
 
 namespace lumetra {
 
-ScriptBatch::ScriptBatch(QString head, QStringList lines, QString tail)
-    : head_(std::move(head)), tail_(std::move(tail)), lines_(std::move(lines)),
+ScriptBatch::ScriptBatch(ScriptLayout layout, QStringList lines)
+    : layout_(std::move(layout)), lines_(std::move(lines)),
       results_(static_cast<std::size_t>(lines_.size())), done_(static_cast<std::size_t>(lines_.size()))
 {
 }
@@ -28,11 +28,7 @@ int ScriptBatch::Take()
 
 const QString& ScriptBatch::Script(int index, QString& buffer) const
 {
-    buffer.resize(0);
-    buffer += head_;
-    buffer += LinePiece(lines_[index]);
-    buffer += tail_;
-    return buffer;
+    return layout_.Assemble(lines_[index], buffer);
 }
 
 void ScriptBatch::Finish(int index, QString result)

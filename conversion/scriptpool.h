@@ -1,5 +1,7 @@
 #pragma once
 
+#include "conversion/script.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -15,12 +17,12 @@
 namespace lumetra {
 
 // Lines evaluated through the script host on worker threads. Line i's
-// script is head + LinePiece(lines[i]) + tail; each evaluation runs in its own
-// fresh script host object (EvalScript), created, used and destroyed on one
-// worker thread.
+// script is layout.Assemble(lines[i]); each evaluation runs in its own fresh
+// script host object (EvalScript), created, used and destroyed on one worker
+// thread.
 class ScriptBatch {
 public:
-    ScriptBatch(QString head, QStringList lines, QString tail);
+    ScriptBatch(ScriptLayout layout, QStringList lines);
 
     int Size() const { return static_cast<int>(lines_.size()); }
     // Waits at most `timeout` until more than `known` lines are finished;
@@ -43,7 +45,7 @@ private:
     const QString& Script(int index, QString& buffer) const;
     void Finish(int index, QString result);
 
-    const QString head_, tail_;
+    const ScriptLayout layout_;
     const QStringList lines_;
     std::atomic<int> next_{0};
     std::atomic<bool> cancelled_{false};

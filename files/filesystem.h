@@ -22,7 +22,6 @@ public:
     WrittenFile& operator=(const WrittenFile&) = delete;
     ~WrittenFile(); // closes; the file stays
 
-    const QString& Path() const { return path_; }
     // Removes the file under its name if the name (not followed when it is
     // a symbolic link) still stands for this very file; another file that
     // has taken the name since stays. Does nothing for an empty handle, and

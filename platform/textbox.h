@@ -27,8 +27,8 @@ public:
     void LoadFromFile(const QString& fileName);
 };
 
-// A text box that is only a string: for boxes nobody looks at, the command
-// line tool and tests.
+// A text box that is only a string: for the command line tool (its script
+// engine's boxes) and tests.
 class StringBox : public TextBox {
 public:
     StringBox() = default;

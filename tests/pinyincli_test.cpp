@@ -311,9 +311,11 @@ TEST(PinyinCli, ScriptEngineFailuresAreReportedAndLongLinesHaveNoTimeLimit)
     EXPECT_EQ(failed.out, "");
     EXPECT_EQ(failed.err, "lumetra-pinyin: (standard input):1: the script engine failed: Class not registered\n");
 
-    // However short the host's limit elsewhere, the tool waits for its line.
+    // However short the host's limit was, the tool's process set-up lifts
+    // it: the tool waits for its line.
     const auto saved = ScriptControl::TimeLimit();
     ScriptControl::SetTimeLimit(std::chrono::milliseconds(1));
+    lumetra::cli::SetUpProcess();
     QByteArray longLine;
     for (int i = 0; i < 400; ++i)
         longLine += kSample;

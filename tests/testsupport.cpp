@@ -1,5 +1,8 @@
 #include "tests/testsupport.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <csignal>
@@ -92,9 +95,17 @@ ChildProcess Spawn(const std::vector<std::string>& argv, const std::vector<std::
     for (const std::string& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    // The given entries replace inherited ones of the same name.
     std::vector<char*> env;
+    const auto overridden = [&](std::string_view inherited) {
+        const std::string_view name = inherited.substr(0, inherited.find('='));
+        return std::any_of(environment.begin(), environment.end(), [&](const std::string& e) {
+            return std::string_view(e).substr(0, e.find('=')) == name;
+        });
+    };
     for (char** e = environ; *e; ++e)
-        env.push_back(*e);
+        if (!overridden(*e))
+            env.push_back(*e);
     for (const std::string& e : environment)
         env.push_back(const_cast<char*>(e.c_str()));
     env.push_back(nullptr);

@@ -65,7 +65,8 @@ struct ChildProcess {
     // Closes our pipe ends and waits; returns the raw wait status.
     int Wait();
 };
-// `environment` entries ("NAME=value") are added to this process's own.
+// `environment` entries ("NAME=value") are added to this process's own,
+// replacing an inherited entry of the same name.
 ChildProcess Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment = {});
 
 // Reads from `fd` until `wanted` bytes came, the other end closed, or

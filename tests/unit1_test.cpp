@@ -151,12 +151,8 @@ TEST_F(Window, DoubleClickEmptiesTheInputBoxAndCtrlZBringsItBack)
     EXPECT_EQ(form->Memo1->Text(), before);
 }
 
-TEST_F(Window, ReadsNoCommandLineAndSpeaksChinese)
+TEST_F(Window, SpeaksChinese)
 {
-    // The tests run with options of their own (--gtest_filter...): Qt sees
-    // only the program name.
-    EXPECT_EQ(QCoreApplication::arguments().size(), 1);
-    EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight);
     const QString translations = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     if (!QFile::exists(translations + QStringLiteral("/qtbase_zh_CN.qm")))
         GTEST_SKIP() << "Qt's zh_CN translations are not installed";
@@ -332,17 +328,22 @@ TEST(WindowProcess, SignalsCloseTheWindowTheNormalWay)
 {
     for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
         ScopedWorkDir dir;
-        // Qt's own options are ignored: the window starts all the same.
-        test::ChildProcess child = test::Spawn({LUMETRA_WINDOW, "-reverse", "-qwindowtitle", "x", "-style", "nosuch"},
-                                               {"QT_QPA_PLATFORM=offscreen"});
+        // The program reads no command line, Qt's own options included: read,
+        // "-platform nosuch" would end it at once and "-style nosuch" would
+        // be warned about.
+        test::ChildProcess child = test::Spawn(
+            {LUMETRA_WINDOW, "-platform", "nosuch", "-reverse", "-qwindowtitle", "x", "-style", "nosuch"},
+            {"QT_QPA_PLATFORM=offscreen"});
         const QString file = dir.file(QStringLiteral("Pinyin.dat"));
         for (int i = 0; i < 1000 && !QFile::exists(file); ++i)
             QTest::qWait(10);
         ASSERT_TRUE(QFile::exists(file)) << sig;
         QTest::qWait(100); // the event loop is running
         ::kill(child.pid, sig);
+        const QByteArray errors = test::ReadFor(child.err, 1 << 20, 5000); // until it exits
         const int status = child.Wait();
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << sig << " status " << status;
+        EXPECT_FALSE(errors.contains("nosuch")) << errors.toStdString();
         EXPECT_FALSE(QFile::exists(file)) << sig;
     }
 }
