@@ -1,8 +1,8 @@
 #include "app/project1.h"
 
+#include "app/unit1.h"
 #include "platform/widgets/application.h"
 #include "platform/widgets/style.h"
-#include "app/unit1.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -1,8 +1,8 @@
 #include "app/unit1.h"
 
-#include "platform/widgets/application.h"
 #include "conversion/command.h"
 #include "conversion/dictionary.h"
+#include "platform/widgets/application.h"
 #include "platform/widgets/memo.h"
 #include "platform/widgets/shell.h"
 
@@ -44,7 +44,7 @@ TForm1::TForm1(QWidget* parent)
 {
     // The description names the handlers of the window and its controls.
     const std::pair<const char*, void (TForm1::*)()> handlers[] = {
-        {"FormCreate", &TForm1::FormCreate},   {"Button1Click", &TForm1::Button1Click},
+        {"FormCreate", &TForm1::FormCreate},     {"Button1Click", &TForm1::Button1Click},
         {"Button2Click", &TForm1::Button2Click}, {"Button3Click", &TForm1::Button3Click},
         {"Button5Click", &TForm1::Button5Click}, {"Memo1DblClick", &TForm1::Memo1DblClick},
         {"FormDestroy", &TForm1::FormDestroy}};
@@ -87,7 +87,8 @@ void TForm1::Button3Click()
     clock.start();
     ConvertMemo(*Memo1, *Memo2, *Memo_JS, *Memo_PY, *Memo_JSMB, [&](int finished, int total) {
         if (!dialog && clock.elapsed() >= 500) {
-            dialog = std::make_unique<QProgressDialog>(QStringLiteral("正在转换……"), QStringLiteral("取消"), 0, total, this);
+            dialog =
+                std::make_unique<QProgressDialog>(QStringLiteral("正在转换……"), QStringLiteral("取消"), 0, total, this);
             dialog->setWindowTitle(windowTitle());
             dialog->setWindowModality(Qt::WindowModal);
             dialog->setMinimumDuration(0);

@@ -2,9 +2,9 @@
 #include "conversion/command.h"
 #include "conversion/dictionary.h"
 #include "conversion/script.h"
-#include "platform/textbox.h"
 #include "conversion/transliterator.h"
 #include "conversion/utf8transliterator.h"
+#include "platform/textbox.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -93,7 +93,8 @@ void QueryCommand(benchmark::State& state, bool parallel)
     QStringList lines;
     for (int i = 0; i < state.range(0); ++i)
         lines << kSampleLine;
-    StringBox memo1(lines.join(QStringLiteral("\r\n"))), memo2, memoJS, memoPY(Dictionary()), memoJSMB(ScriptTemplate());
+    StringBox memo1(lines.join(QStringLiteral("\r\n"))), memo2, memoJS, memoPY(Dictionary()),
+        memoJSMB(ScriptTemplate());
     if (parallel)
         ConvertMemo(memo1, memo2, memoJS, memoPY, memoJSMB); // workers started, engines ready
     for (auto _ : state) {

@@ -23,7 +23,8 @@ int main(int argc, char** argv)
                   argc > 2 && std::string(argv[2]) == "--sandhi");
     std::string line;
     while (std::getline(std::cin, line)) {
-        const std::u32string text = QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())).toStdU32String();
+        const std::u32string text =
+            QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())).toStdU32String();
         std::vector<std::uint16_t> syllables(text.size());
         reader.Read(text.data(), text.size(), syllables.data());
         std::string out;

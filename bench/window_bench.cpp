@@ -4,20 +4,20 @@
 //
 //   lumetra_window_bench            runs both and prints the figures
 //   lumetra_window_bench --child    (internal) one timed start-up
-#include "platform/widgets/application.h"
-#include "platform/widgets/memo.h"
 #include "app/project1.h"
+#include "app/unit1.h"
 #include "conversion/script.h"
 #include "platform/textbox.h"
-#include "app/unit1.h"
+#include "platform/widgets/application.h"
+#include "platform/widgets/memo.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QFile>
 #include <QTimer>
 
 #include <algorithm>
@@ -31,8 +31,7 @@ namespace {
 
 long long NowNs()
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 

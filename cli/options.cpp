@@ -78,11 +78,11 @@ bool Lookup(const std::string& value, const std::pair<const char*, T> (&table)[N
 
 constexpr std::pair<const char*, Engine> kEngines[] = {{"native", Engine::Native}, {"script", Engine::Script}};
 constexpr std::pair<const char*, InputEncoding> kEncodings[] = {
-    {"auto", InputEncoding::Auto},         {"utf-8", InputEncoding::Utf8},      {"utf8", InputEncoding::Utf8},
-    {"gbk", InputEncoding::Gbk},           {"cp936", InputEncoding::Gbk},       {"ms936", InputEncoding::Gbk},
-    {"windows-936", InputEncoding::Gbk},   {"gb2312", InputEncoding::Gbk},      {"euc-cn", InputEncoding::Gbk},
-    {"utf-16", InputEncoding::Utf16},      {"utf16", InputEncoding::Utf16},     {"utf-16le", InputEncoding::Utf16LE},
-    {"utf16le", InputEncoding::Utf16LE},   {"utf-16be", InputEncoding::Utf16BE}, {"utf16be", InputEncoding::Utf16BE}};
+    {"auto", InputEncoding::Auto},       {"utf-8", InputEncoding::Utf8},       {"utf8", InputEncoding::Utf8},
+    {"gbk", InputEncoding::Gbk},         {"cp936", InputEncoding::Gbk},        {"ms936", InputEncoding::Gbk},
+    {"windows-936", InputEncoding::Gbk}, {"gb2312", InputEncoding::Gbk},       {"euc-cn", InputEncoding::Gbk},
+    {"utf-16", InputEncoding::Utf16},    {"utf16", InputEncoding::Utf16},      {"utf-16le", InputEncoding::Utf16LE},
+    {"utf16le", InputEncoding::Utf16LE}, {"utf-16be", InputEncoding::Utf16BE}, {"utf16be", InputEncoding::Utf16BE}};
 constexpr std::pair<const char*, reading::ToneStyle> kTones[] = {
     {"marks", reading::ToneStyle::Marks}, {"numbers", reading::ToneStyle::Numbers}, {"none", reading::ToneStyle::None}};
 constexpr std::pair<const char*, reading::Format> kFormats[] = {{"text", reading::Format::Text},
@@ -92,14 +92,19 @@ constexpr std::pair<const char*, InvalidInput> kInvalid[] = {{"error", InvalidIn
 
 enum LongOnly { kEngine = 256, kEncoding, kInvalidMode, kHanOnly, kVersion, kContext, kTone, kV, kFormat, kSandhi };
 
-constexpr option kLongOptions[] = {
-    {"output", required_argument, nullptr, 'o'},     {"encoding", required_argument, nullptr, kEncoding},
-    {"invalid", required_argument, nullptr, kInvalidMode}, {"engine", required_argument, nullptr, kEngine},
-    {"han-only", no_argument, nullptr, kHanOnly},    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, kVersion},     {"context", no_argument, nullptr, kContext},
-    {"tone", required_argument, nullptr, kTone},     {"v", no_argument, nullptr, kV},
-    {"format", required_argument, nullptr, kFormat}, {"sandhi", no_argument, nullptr, kSandhi},
-    {nullptr, 0, nullptr, 0}};
+constexpr option kLongOptions[] = {{"output", required_argument, nullptr, 'o'},
+                                   {"encoding", required_argument, nullptr, kEncoding},
+                                   {"invalid", required_argument, nullptr, kInvalidMode},
+                                   {"engine", required_argument, nullptr, kEngine},
+                                   {"han-only", no_argument, nullptr, kHanOnly},
+                                   {"help", no_argument, nullptr, 'h'},
+                                   {"version", no_argument, nullptr, kVersion},
+                                   {"context", no_argument, nullptr, kContext},
+                                   {"tone", required_argument, nullptr, kTone},
+                                   {"v", no_argument, nullptr, kV},
+                                   {"format", required_argument, nullptr, kFormat},
+                                   {"sandhi", no_argument, nullptr, kSandhi},
+                                   {nullptr, 0, nullptr, 0}};
 
 } // namespace
 
@@ -182,7 +187,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     if (set.hanOnly && set.engine == Engine::Script)
         return bad("--han-only cannot be used with --engine=script (the script converts every letter it lists)");
     if (!readingOption.empty() && set.engine == Engine::Script)
-        return bad(readingOption + " cannot be used with --engine=script (the script writes the window's readings only)");
+        return bad(readingOption +
+                   " cannot be used with --engine=script (the script writes the window's readings only)");
     if (set.style.v && set.style.tone == reading::ToneStyle::Marks)
         return bad("--v needs --tone=numbers or --tone=none (tone marks are written on ü)");
     return o;

@@ -12,7 +12,7 @@ using stream::Engine;
 using stream::InvalidInput;
 
 struct Options {
-    stream::StreamSettings settings; // engine, encoding, --invalid, readings and their style
+    stream::StreamSettings settings;   // engine, encoding, --invalid, readings and their style
     std::optional<std::string> output; // -o FILE
     std::vector<std::string> inputs;   // empty: standard input; "-" too
     bool help = false;

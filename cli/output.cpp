@@ -29,9 +29,9 @@ bool gInstalled[kMaxSignal];
 // cannot be caught), the real-time ones included.
 std::vector<int> FatalSignals()
 {
-    std::vector<int> s = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS,  SIGFPE,
-                          SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM,   SIGTERM, SIGSTKFLT, SIGXCPU,
-                          SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR,    SIGSYS};
+    std::vector<int> s = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,
+                          SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,
+                          SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
     for (int sig = SIGRTMIN; sig <= SIGRTMAX && sig < kMaxSignal; ++sig)
         s.push_back(sig);
     return s;
@@ -219,7 +219,8 @@ Output::Output(const Streams& io, const std::optional<std::string>& path) : fd_(
     target_ = ResolveTarget(*path, error, directoryFailed);
     if (target_.empty()) {
         if (directoryFailed)
-            throw Failure{kIoError, "cannot create a temporary file in '" + Directory(*path) + "': " + SystemError(error)};
+            throw Failure{kIoError,
+                          "cannot create a temporary file in '" + Directory(*path) + "': " + SystemError(error)};
         throw Failure{kIoError, name_ + ": " + SystemError(error)};
     }
     struct stat st {};
@@ -281,7 +282,10 @@ Output::~Output()
     DisarmCleanup();
 }
 
-void Output::Write(const char* p, std::size_t n) { WriteAll(fd_, p, n, name_); }
+void Output::Write(const char* p, std::size_t n)
+{
+    WriteAll(fd_, p, n, name_);
+}
 
 bool Output::Keeps(const struct stat& old) const
 {
@@ -341,7 +345,8 @@ bool Output::WritesInto(int fd) const
 {
     if (!temporary_.empty())
         return false;
-    struct stat in {}, out {};
+    struct stat in {
+    }, out{};
     return ::fstat(fd, &in) == 0 && ::fstat(fd_, &out) == 0 && S_ISREG(out.st_mode) && in.st_dev == out.st_dev &&
            in.st_ino == out.st_ino;
 }

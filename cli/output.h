@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cli/pinyincli.h"
 #include "base/systemerror.h"
+#include "cli/pinyincli.h"
 #include "stream/streamconverter.h"
 
 #include <optional>

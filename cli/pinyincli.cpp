@@ -1,8 +1,8 @@
 #include "cli/pinyincli.h"
 
+#include "base/exception.h"
 #include "cli/options.h"
 #include "cli/output.h"
-#include "base/exception.h"
 #include "platform/formdescription.h"
 #include "platform/scripthost.h"
 #include "stream/streamconverter.h"

@@ -23,15 +23,14 @@ std::optional<QString> TryConvertLineByScript(const QString& line, TextBox& Memo
     return TryEvalScript(Memo_JS.Text(), QStringLiteral("trans()"), error);
 }
 
-QString ConvertLineByScript(const QString& line, TextBox& Memo_JS, const TextBox& Memo_PY,
-                            const TextBox& Memo_JSMB)
+QString ConvertLineByScript(const QString& line, TextBox& Memo_JS, const TextBox& Memo_PY, const TextBox& Memo_JSMB)
 {
     QString ignored;
     return TryConvertLineByScript(line, Memo_JS, Memo_PY, Memo_JSMB, ignored).value_or(QString());
 }
 
-void ConvertMemo(TextBox& Memo1, TextBox& Memo2, TextBox& Memo_JS, const TextBox& Memo_PY,
-                 const TextBox& Memo_JSMB, const ConvertProgress& progress)
+void ConvertMemo(TextBox& Memo1, TextBox& Memo2, TextBox& Memo_JS, const TextBox& Memo_PY, const TextBox& Memo_JSMB,
+                 const ConvertProgress& progress)
 {
     using namespace std::chrono_literals;
     Memo2.Clear();

@@ -13,8 +13,7 @@ class TextBox;
 // Memo_JS; add the dictionary piece (reading Memo_PY anew), the line piece
 // and the template (reading Memo_JSMB anew); evaluate "trans()" on the whole
 // text of Memo_JS. Returns the converted line, or empty text on any failure.
-QString ConvertLineByScript(const QString& line, TextBox& Memo_JS, const TextBox& Memo_PY,
-                            const TextBox& Memo_JSMB);
+QString ConvertLineByScript(const QString& line, TextBox& Memo_JS, const TextBox& Memo_PY, const TextBox& Memo_JSMB);
 // The same, telling a failure (nullopt, `error` set) from an empty result.
 std::optional<QString> TryConvertLineByScript(const QString& line, TextBox& Memo_JS, const TextBox& Memo_PY,
                                               const TextBox& Memo_JSMB, QString& error);
@@ -33,7 +32,7 @@ using ConvertProgress = std::function<bool(int finished, int total)>;
 // holds one line per line of Memo1 and Memo_JS the script of the last line;
 // when `progress` cancels, Memo2 holds the lines finished until then, in
 // order, and Memo_JS the script of the last of them.
-void ConvertMemo(TextBox& Memo1, TextBox& Memo2, TextBox& Memo_JS, const TextBox& Memo_PY,
-                 const TextBox& Memo_JSMB, const ConvertProgress& progress = {});
+void ConvertMemo(TextBox& Memo1, TextBox& Memo2, TextBox& Memo_JS, const TextBox& Memo_PY, const TextBox& Memo_JSMB,
+                 const ConvertProgress& progress = {});
 
 } // namespace lumetra

@@ -13,8 +13,10 @@
 namespace lumetra {
 
 ScriptBatch::ScriptBatch(ScriptLayout layout, QStringList lines)
-    : layout_(std::move(layout)), lines_(std::move(lines)),
-      results_(static_cast<std::size_t>(lines_.size())), done_(static_cast<std::size_t>(lines_.size()))
+    : layout_(std::move(layout)),
+      lines_(std::move(lines)),
+      results_(static_cast<std::size_t>(lines_.size())),
+      done_(static_cast<std::size_t>(lines_.size()))
 {
 }
 

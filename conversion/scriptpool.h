@@ -53,7 +53,7 @@ private:
     std::condition_variable progress_;
     std::vector<QString> results_;
     std::vector<bool> done_;
-    int finished_ = 0; // lines [0, finished_) are done
+    int finished_ = 0;                  // lines [0, finished_) are done
     std::atomic<int> finishedSoFar_{0}; // finished_, readable without the lock
 };
 

@@ -1,7 +1,7 @@
 #include "conversion/utf8transliterator.h"
 
-#include "text/encoding.h"
 #include "conversion/transliterator.h"
+#include "text/encoding.h"
 
 #include <cstring>
 
@@ -150,8 +150,7 @@ Utf8Transliterator::Result Utf8Transliterator::Convert(const char* in, std::size
     return result(false);
 }
 
-bool Utf8Transliterator::Step(const unsigned char*& p, const unsigned char* end, char*& out,
-                              bool replaceInvalid) const
+bool Utf8Transliterator::Step(const unsigned char*& p, const unsigned char* end, char*& out, bool replaceInvalid) const
 {
     const Utf8Sequence seq = ScanUtf8(p, static_cast<std::size_t>(end - p));
     if (!seq.valid && !replaceInvalid)

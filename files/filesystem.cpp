@@ -8,11 +8,11 @@
 
 #include <cerrno>
 #include <climits>
-#include <random>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,13 +22,15 @@ namespace {
 
 [[noreturn]] void ThrowCreateError(const QString& fullPath, int err)
 {
-    throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(fullPath, QString::fromLocal8Bit(SystemError(err))));
+    throw Exception(
+        QStringLiteral("Cannot create file \"%1\". %2").arg(fullPath, QString::fromLocal8Bit(SystemError(err))));
 }
 
 } // namespace
 
 WrittenFile::WrittenFile(WrittenFile&& other) noexcept
-    : path_(std::exchange(other.path_, QString())), fd_(std::exchange(other.fd_, -1))
+    : path_(std::exchange(other.path_, QString())),
+      fd_(std::exchange(other.fd_, -1))
 {
 }
 
@@ -54,7 +56,8 @@ void WrittenFile::RemoveIfStillMine()
     if (fd_ < 0)
         return;
     const QByteArray name = QFile::encodeName(path_);
-    struct stat mine {}, there {};
+    struct stat mine {
+    }, there{};
     if (::fstat(fd_, &mine) == 0 && ::lstat(name.constData(), &there) == 0 && mine.st_dev == there.st_dev &&
         mine.st_ino == there.st_ino)
         ::unlink(name.constData());

@@ -117,7 +117,9 @@ static thread_local std::unique_ptr<QJSEngine> tPrepared;
 static thread_local std::unique_ptr<QJSEngine> tRetired;
 static thread_local bool tDeferRelease = false;
 
-ScriptControl::ScriptControl(std::unique_ptr<QJSEngine> engine) : engine_(std::move(engine)) {}
+ScriptControl::ScriptControl(std::unique_ptr<QJSEngine> engine) : engine_(std::move(engine))
+{
+}
 ScriptControl::~ScriptControl()
 {
     if (tDeferRelease)
@@ -174,10 +176,22 @@ void ScriptControl::DropPreparedEngine()
     tPrepared.reset();
 }
 
-void ScriptControl::DeferReleaseOnThisThread() { tDeferRelease = true; }
+void ScriptControl::DeferReleaseOnThisThread()
+{
+    tDeferRelease = true;
+}
 
-void ScriptControl::SetAvailable(bool available) { gAvailable = available; }
-void ScriptControl::SetTimeLimit(std::chrono::milliseconds limit) { gTimeLimitMs = limit.count(); }
-std::chrono::milliseconds ScriptControl::TimeLimit() { return std::chrono::milliseconds(gTimeLimitMs.load()); }
+void ScriptControl::SetAvailable(bool available)
+{
+    gAvailable = available;
+}
+void ScriptControl::SetTimeLimit(std::chrono::milliseconds limit)
+{
+    gTimeLimitMs = limit.count();
+}
+std::chrono::milliseconds ScriptControl::TimeLimit()
+{
+    return std::chrono::milliseconds(gTimeLimitMs.load());
+}
 
 } // namespace lumetra

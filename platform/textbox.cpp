@@ -17,8 +17,17 @@ void TextBox::LoadFromFile(const QString& fileName)
     SetText(LoadTextFile(fileName));
 }
 
-void StringBox::Add(const QString& line) { textlines::Append(text_, line); }
-int StringBox::Count() const { return textlines::Count(text_); }
-QString StringBox::Line(int index) const { return textlines::At(text_, index); }
+void StringBox::Add(const QString& line)
+{
+    textlines::Append(text_, line);
+}
+int StringBox::Count() const
+{
+    return textlines::Count(text_);
+}
+QString StringBox::Line(int index) const
+{
+    return textlines::At(text_, index);
+}
 
 } // namespace lumetra

@@ -77,7 +77,8 @@ struct Scratch {
 } // namespace
 
 Annotator::Annotator(std::shared_ptr<const ReadingTable> table, const Style& style)
-    : reader_(std::move(table), style.sandhi), style_(style)
+    : reader_(std::move(table), style.sandhi),
+      style_(style)
 {
     const ReadingTable& t = reader_.Table();
     std::size_t longest = 0;
@@ -98,8 +99,14 @@ Annotator::Annotator(std::shared_ptr<const ReadingTable> table, const Style& sty
     perByte_ = std::max<std::size_t>(style.format == Format::Text ? 3 : 6, (perCharacter + 2) / 3);
 }
 
-std::string_view Annotator::Prologue() const { return style_.format == Format::Ruby ? kPagePrologue : ""; }
-std::string_view Annotator::Epilogue() const { return style_.format == Format::Ruby ? kPageEpilogue : ""; }
+std::string_view Annotator::Prologue() const
+{
+    return style_.format == Format::Ruby ? kPagePrologue : "";
+}
+std::string_view Annotator::Epilogue() const
+{
+    return style_.format == Format::Ruby ? kPageEpilogue : "";
+}
 
 LineConverter::Result Annotator::Convert(const char* in, std::size_t n, char* out, bool replaceInvalid) const
 {
@@ -180,9 +187,8 @@ LineConverter::Result Annotator::Convert(const char* in, std::size_t n, char* ou
                 ++j;
             if (replaced) {
                 for (std::size_t m = k; m < j; ++m) {
-                    const std::string_view c = text[m] == 0xFFFD
-                                                   ? kReplacement
-                                                   : std::string_view(bytes + start[m], start[m + 1] - start[m]);
+                    const std::string_view c =
+                        text[m] == 0xFFFD ? kReplacement : std::string_view(bytes + start[m], start[m + 1] - start[m]);
                     out = ruby ? PutEscaped(out, c.data(), c.size()) : Put(out, c);
                 }
             } else if (ruby) {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "text/lineconverter.h"
 #include "reading/reader.h"
 #include "reading/syllable.h"
+#include "text/lineconverter.h"
 
 #include <memory>
 #include <string>

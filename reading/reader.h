@@ -31,8 +31,7 @@ public:
     void Read(const char32_t* text, std::size_t n, std::uint16_t* out);
     // The same with the table's entries of the characters already looked up
     // (ReadingTable::Find).
-    void Read(const char32_t* text, const ReadingTable::Character* const* entries, std::size_t n,
-              std::uint16_t* out);
+    void Read(const char32_t* text, const ReadingTable::Character* const* entries, std::size_t n, std::uint16_t* out);
 
     const ReadingTable& Table() const { return *table_; }
 

@@ -27,8 +27,8 @@ constexpr std::size_t kHeaderSize = 64;
 struct Header {
     char magic[8];
     std::uint32_t version;
-    std::uint32_t syllableCount, syllableBytes, denseCount, extraCount, nodeCount, childCount, readingCount,
-        ruleBits, unknownCost, maxWordLength, denseFirst, pairBits;
+    std::uint32_t syllableCount, syllableBytes, denseCount, extraCount, nodeCount, childCount, readingCount, ruleBits,
+        unknownCost, maxWordLength, denseFirst, pairBits;
 };
 
 [[noreturn]] void Bad(const std::string& path, const std::string& why)
@@ -130,8 +130,8 @@ std::shared_ptr<const ReadingTable> ReadingTable::Open(const std::string& path)
     return t;
 }
 
-std::shared_ptr<const ReadingTable> ReadingTable::FromCharacters(
-    const std::vector<std::pair<char32_t, std::string>>& readings)
+std::shared_ptr<const ReadingTable>
+ReadingTable::FromCharacters(const std::vector<std::pair<char32_t, std::string>>& readings)
 {
     std::shared_ptr<ReadingTable> t(new ReadingTable);
     std::vector<std::string> names;
@@ -187,8 +187,8 @@ std::shared_ptr<const ReadingTable> ReadingTable::FromCharacters(
 
 const ReadingTable::Character* ReadingTable::FindExtra(char32_t c) const
 {
-    const auto it = std::lower_bound(extra_.begin(), extra_.end(), c,
-                                     [](const Extra& e, char32_t cp) { return e.codePoint < cp; });
+    const auto it =
+        std::lower_bound(extra_.begin(), extra_.end(), c, [](const Extra& e, char32_t cp) { return e.codePoint < cp; });
     if (it == extra_.end() || it->codePoint != c || it->entry.syllable == kNoSyllable)
         return nullptr;
     return &it->entry;

@@ -29,7 +29,7 @@ public:
     struct Character {
         std::uint32_t childStart; // the words that go on from it
         std::uint16_t childCount;
-        std::uint16_t cost;      // as a word of its own
+        std::uint16_t cost; // as a word of its own
         std::uint32_t reserved;
         std::uint16_t ruleCount; // how many context rules it has
         std::uint16_t syllable;  // reading when it stands alone; kNoSyllable: not read
@@ -77,8 +77,8 @@ public:
     static std::shared_ptr<const ReadingTable> Open(const std::string& path);
     // A table that reads each listed character alone with its one reading
     // ("zhong1": letters, ü as v, then the tone 1-5).
-    static std::shared_ptr<const ReadingTable> FromCharacters(
-        const std::vector<std::pair<char32_t, std::string>>& readings);
+    static std::shared_ptr<const ReadingTable>
+    FromCharacters(const std::vector<std::pair<char32_t, std::string>>& readings);
 
     ~ReadingTable();
     ReadingTable(const ReadingTable&) = delete;
@@ -99,8 +99,9 @@ public:
     // pairs, which start no word; the others take one probe of a hash table.
     const PairSlot* Pair(char32_t a, char32_t b) const
     {
-        const std::uint32_t bit = (static_cast<std::uint32_t>(a) * 0x9E3779B1u ^ static_cast<std::uint32_t>(b) * 0x85EBCA77u) >>
-                                  (32 - kPairFilterBits);
+        const std::uint32_t bit =
+            (static_cast<std::uint32_t>(a) * 0x9E3779B1u ^ static_cast<std::uint32_t>(b) * 0x85EBCA77u) >>
+            (32 - kPairFilterBits);
         if (!((pairFilter_[bit >> 6] >> (bit & 63)) & 1))
             return nullptr;
         std::uint32_t h = PairHash(a, b) & pairMask_;

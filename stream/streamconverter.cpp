@@ -1,13 +1,13 @@
 #include "stream/streamconverter.h"
 
+#include "base/systemerror.h"
+#include "base/worker.h"
 #include "conversion/command.h"
 #include "conversion/dictionary.h"
 #include "conversion/script.h"
 #include "conversion/transliterator.h"
 #include "conversion/utf8transliterator.h"
 #include "platform/textbox.h"
-#include "base/systemerror.h"
-#include "base/worker.h"
 #include "reading/syllable.h"
 
 #include <QString>
@@ -266,8 +266,8 @@ private:
     // `bad` is the invalid sequence as the decoder saw it.
     [[noreturn]] void BadInput(std::size_t offsetInPiece, const char* bad, const DecodeStatus& status)
     {
-        throw Failure{kBadData, name_ + ":" + std::to_string(position_.line) + ":" +
-                                    std::to_string(position_.column) + ": invalid " + EncodingName(encoding_) + " (" +
+        throw Failure{kBadData, name_ + ":" + std::to_string(position_.line) + ":" + std::to_string(position_.column) +
+                                    ": invalid " + EncodingName(encoding_) + " (" +
                                     (status.truncated ? "truncated" : "illegal") + " sequence " +
                                     HexBytes(bad, status.badLength) + ") at byte offset " +
                                     std::to_string(position_.byte + offsetInPiece)};
@@ -307,8 +307,8 @@ private:
         void Run(const LineConverter& rule, bool replace)
         {
             result = rule.Convert(data, size, out, replace);
-            delta = Position::Measure(result.lineFeeds, result.lastLineFeed ? result.lastLineFeed + 1 : data,
-                                      result.stop);
+            delta =
+                Position::Measure(result.lineFeeds, result.lastLineFeed ? result.lastLineFeed + 1 : data, result.stop);
         }
     };
 
@@ -385,8 +385,8 @@ private:
                 if (part.result.invalid) {
                     std::u16string ignored;
                     const std::size_t rest = part.size - used;
-                    const DecodeStatus status =
-                        Decode(InputEncoding::Utf8, part.result.stop, std::min<std::size_t>(rest, 4), true, false, ignored);
+                    const DecodeStatus status = Decode(InputEncoding::Utf8, part.result.stop,
+                                                       std::min<std::size_t>(rest, 4), true, false, ignored);
                     BadInput(used, part.result.stop, status);
                 }
                 position_.byte += used;
@@ -485,10 +485,17 @@ private:
     std::string bytes_;
 };
 
-
-StreamConverter::StreamConverter(const StreamSettings& settings) : impl_(std::make_unique<Impl>(settings)) {}
+StreamConverter::StreamConverter(const StreamSettings& settings) : impl_(std::make_unique<Impl>(settings))
+{
+}
 StreamConverter::~StreamConverter() = default;
-void StreamConverter::ConvertFile(int fd, const std::string& name, Sink& out) { impl_->ConvertFile(fd, name, out); }
-void StreamConverter::Finish(Sink& out) { impl_->Finish(out); }
+void StreamConverter::ConvertFile(int fd, const std::string& name, Sink& out)
+{
+    impl_->ConvertFile(fd, name, out);
+}
+void StreamConverter::Finish(Sink& out)
+{
+    impl_->Finish(out);
+}
 
 } // namespace lumetra::stream

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "text/encoding.h"
 #include "reading/annotator.h"
+#include "text/encoding.h"
 
 #include <cstdint>
 #include <memory>
@@ -51,8 +51,7 @@ struct StreamSettings {
     // writes it: in context, or from the window's one reading per character.
     bool WindowRule() const
     {
-        return !context && style.tone == ToneStyle::Marks && !style.v && style.format == Format::Text &&
-               !style.sandhi;
+        return !context && style.tone == ToneStyle::Marks && !style.v && style.format == Format::Text && !style.sandhi;
     }
 };
 

@@ -113,7 +113,10 @@ TEST(Annotator, InvalidBytesStopOrAreReplaced)
     EXPECT_EQ(stopped.consumed, 7u);
     EXPECT_EQ(stopped.out, "zhōng \nwén "); // what precedes the bad byte
     EXPECT_EQ(stopped.lineFeeds, 1u);
-    const Converted replaced = Convert({}, "中\xE4\xB8" "文\xFF", true);
+    const Converted replaced = Convert({},
+                                       "中\xE4\xB8"
+                                       "文\xFF",
+                                       true);
     EXPECT_FALSE(replaced.invalid);
     EXPECT_EQ(replaced.out, "zhōng \xEF\xBF\xBDwén \xEF\xBF\xBD");
     const Converted page = Convert({ToneStyle::Marks, false, Format::Ruby, false}, "<\xFF中", true);

@@ -1,5 +1,5 @@
-#include "platform/widgets/application.h"
 #include "base/exception.h"
+#include "platform/widgets/application.h"
 #include "platform/widgets/form.h"
 #include "platform/widgets/style.h"
 #include "tests/testsupport.h"
@@ -19,8 +19,8 @@ TEST(Application, FullStopRule)
         {QStringLiteral("Wait "), QStringLiteral("Wait ")},
         {QStringLiteral("Stop!"), QStringLiteral("Stop!")},
         {QStringLiteral("Said \""), QStringLiteral("Said \"")},
-        {QStringLiteral("a-"), QStringLiteral("a-")},       // '-' is below '.'
-        {QStringLiteral("a/"), QStringLiteral("a/.")},      // '/' is above '.'
+        {QStringLiteral("a-"), QStringLiteral("a-")},  // '-' is below '.'
+        {QStringLiteral("a/"), QStringLiteral("a/.")}, // '/' is above '.'
         {QStringLiteral("失败"), QStringLiteral("失败.")},
         {QStringLiteral("1"), QStringLiteral("1.")},
         {QString(), QString()},
@@ -43,7 +43,8 @@ TEST(Application, GuardShowsEscapedExceptionsAndGoesOn)
     Application::SetMessageSink({});
     ASSERT_EQ(shown.size(), 3);
     EXPECT_EQ(shown[1].text, QStringLiteral("Unknown error."));
-    EXPECT_TRUE(shown[2].text.startsWith(QStringLiteral("Invalid window description: "))) << shown[2].text.toStdString();
+    EXPECT_TRUE(shown[2].text.startsWith(QStringLiteral("Invalid window description: ")))
+        << shown[2].text.toStdString();
     EXPECT_EQ(shown[0].caption, QStringLiteral("Lumetra"));
     EXPECT_EQ(shown[0].text, QStringLiteral("Resource Pinyin not found."));
     EXPECT_EQ(shown[0].icon, QMessageBox::Critical);

@@ -2,8 +2,8 @@
 #include "conversion/dictionary.h"
 #include "conversion/script.h"
 #include "platform/scripthost.h"
-#include "tests/testsupport.h"
 #include "platform/textbox.h"
+#include "tests/testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,10 @@ namespace {
 
 struct Boxes {
     explicit Boxes(const QString& memo1, const QString& dictionary = EmbeddedDictionaryText())
-        : Memo1(memo1), Memo_JS(QStringLiteral("Memo_JS\r\n")), Memo_PY(dictionary), Memo_JSMB(ScriptTemplate())
+        : Memo1(memo1),
+          Memo_JS(QStringLiteral("Memo_JS\r\n")),
+          Memo_PY(dictionary),
+          Memo_JSMB(ScriptTemplate())
     {
     }
     QStringList Run()
@@ -107,12 +110,14 @@ TEST(ConversionCommand, FailuresGiveEmptyOrUnchangedLines)
     ScriptControl::SetAvailable(true);
 
     EXPECT_EQ(Boxes(three, QStringLiteral("Memo_PY\r\n")).Run(), empty) << "dictionary text with a line break";
-    EXPECT_EQ(Boxes(three, QString()).Run(), (QStringList{QStringLiteral("中"), QStringLiteral("ab"), QStringLiteral("文")}))
+    EXPECT_EQ(Boxes(three, QString()).Run(),
+              (QStringList{QStringLiteral("中"), QStringLiteral("ab"), QStringLiteral("文")}))
         << "empty dictionary text";
 
     const auto saved = ScriptControl::TimeLimit();
     ScriptControl::SetTimeLimit(200ms);
-    EXPECT_EQ(Boxes(QStringLiteral("中\r\nab"), QStringLiteral("中zhong")).Run(), (QStringList{QString(), QStringLiteral("ab")}))
+    EXPECT_EQ(Boxes(QStringLiteral("中\r\nab"), QStringLiteral("中zhong")).Run(),
+              (QStringList{QString(), QStringLiteral("ab")}))
         << "no comma after the first occurrence: the script is interrupted";
     ScriptControl::SetTimeLimit(saved);
 }
@@ -124,9 +129,10 @@ namespace {
 // with no comma after it: lines holding it never end and time out.
 QString RandomLines(int count, std::uint32_t seed)
 {
-    const QString pieces[] = {QStringLiteral("中"), QStringLiteral("文"), QStringLiteral("ā"), QStringLiteral("ǚ"),
-                              QStringLiteral("a"),  QStringLiteral(" "),  QStringLiteral("\""), QStringLiteral("\\"),
-                              QStringLiteral("，"), QStringLiteral("\u2028"), QStringLiteral("钓鱼岛")};
+    const QString pieces[] = {QStringLiteral("中"),     QStringLiteral("文"),    QStringLiteral("ā"),
+                              QStringLiteral("ǚ"),      QStringLiteral("a"),     QStringLiteral(" "),
+                              QStringLiteral("\""),     QStringLiteral("\\"),    QStringLiteral("，"),
+                              QStringLiteral("\u2028"), QStringLiteral("钓鱼岛")};
     std::mt19937 random(seed);
     QStringList lines;
     for (int i = 0; i < count; ++i) {

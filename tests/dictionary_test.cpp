@@ -1,8 +1,8 @@
-#include "conversion/dictionary.h"
 #include "base/exception.h"
+#include "conversion/dictionary.h"
 #include "platform/resources.h"
-#include "tests/testsupport.h"
 #include "platform/textbox.h"
+#include "tests/testsupport.h"
 #include "text/textfile.h"
 
 #include <QFileInfo>
@@ -246,18 +246,18 @@ TEST_F(DictionaryFile, FailuresGiveTheExactMessages)
         }
         return "no exception";
     };
-    EXPECT_EQ(message([this] { Extract(QStringLiteral("Nope")); }),
-              "Resource Nope not found");
+    EXPECT_EQ(message([this] { Extract(QStringLiteral("Nope")); }), "Resource Nope not found");
 
     const QString full = dir_.file(QStringLiteral("Pinyin.dat"));
     QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
-    const std::string unwritable = lumetra::test::RunInChild([&] {
-        return message([this] { Extract(); });
-    });
+    const std::string unwritable = lumetra::test::RunInChild([&] { return message([this] { Extract(); }); });
     QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(unwritable, QStringLiteral("Cannot create file \"%1\". Permission denied").arg(full).toStdString());
 
-    EXPECT_EQ(message([] { StringBox box; box.LoadFromFile(QStringLiteral("absent.dat")); }),
+    EXPECT_EQ(message([] {
+                  StringBox box;
+                  box.LoadFromFile(QStringLiteral("absent.dat"));
+              }),
               QStringLiteral("Cannot open file \"%1\". No such file or directory")
                   .arg(dir_.file(QStringLiteral("absent.dat")))
                   .toStdString());

@@ -1,8 +1,8 @@
-#include "platform/widgets/application.h"
 #include "base/exception.h"
-#include "platform/widgets/form.h"
 #include "platform/formdescription.h"
 #include "platform/resources.h"
+#include "platform/widgets/application.h"
+#include "platform/widgets/form.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -22,7 +22,8 @@ namespace {
 // The window's own description with some fields changed.
 FormDescription ChangedDescription(const std::function<void(QJsonObject& form, QJsonArray& controls)>& change)
 {
-    QJsonObject form = QJsonDocument::fromJson(LoadResource(QStringLiteral("TForm1"), QStringLiteral("RCDATA"))).object();
+    QJsonObject form =
+        QJsonDocument::fromJson(LoadResource(QStringLiteral("TForm1"), QStringLiteral("RCDATA"))).object();
     QJsonArray controls = form.value(QStringLiteral("controls")).toArray();
     change(form, controls);
     form.insert(QStringLiteral("controls"), controls);
@@ -51,13 +52,21 @@ TEST(Form, FollowsItsDescription)
     } cases[] = {
         {"as stored", [](QJsonObject&, QJsonArray&) {},
          [](Form& f) {
-             return !(f.windowFlags() & Qt::WindowMaximizeButtonHint) && (f.windowFlags() & Qt::WindowMinimizeButtonHint) &&
-                    f.minimumSize() == f.maximumSize() && f.backgroundRole() == QPalette::Button &&
-                    f.Control<QTabWidget>(QStringLiteral("PageControl1"))->currentWidget() == f.Control(QStringLiteral("TabSheet1"));
+             return !(f.windowFlags() & Qt::WindowMaximizeButtonHint) &&
+                    (f.windowFlags() & Qt::WindowMinimizeButtonHint) && f.minimumSize() == f.maximumSize() &&
+                    f.backgroundRole() == QPalette::Button &&
+                    f.Control<QTabWidget>(QStringLiteral("PageControl1"))->currentWidget() ==
+                        f.Control(QStringLiteral("TabSheet1"));
          }},
         {"border icons",
-         [](QJsonObject& form, QJsonArray&) { form.insert(QStringLiteral("borderIcons"), QJsonArray{QStringLiteral("systemMenu"), QStringLiteral("maximize")}); },
-         [](Form& f) { return (f.windowFlags() & Qt::WindowMaximizeButtonHint) && !(f.windowFlags() & Qt::WindowMinimizeButtonHint); }},
+         [](QJsonObject& form, QJsonArray&) {
+             form.insert(QStringLiteral("borderIcons"),
+                         QJsonArray{QStringLiteral("systemMenu"), QStringLiteral("maximize")});
+         },
+         [](Form& f) {
+             return (f.windowFlags() & Qt::WindowMaximizeButtonHint) &&
+                    !(f.windowFlags() & Qt::WindowMinimizeButtonHint);
+         }},
         {"border style",
          [](QJsonObject& form, QJsonArray&) { form.insert(QStringLiteral("borderStyle"), QStringLiteral("sizeable")); },
          [](Form& f) { return f.minimumSize() != f.maximumSize(); }},
@@ -65,8 +74,14 @@ TEST(Form, FollowsItsDescription)
          [](QJsonObject& form, QJsonArray&) { form.insert(QStringLiteral("color"), QStringLiteral("window")); },
          [](Form& f) { return f.backgroundRole() == QPalette::Base; }},
         {"active page",
-         [](QJsonObject&, QJsonArray& controls) { SetControlField(controls, QStringLiteral("PageControl1"), QStringLiteral("activePage"), QStringLiteral("TabSheet2")); },
-         [](Form& f) { return f.Control<QTabWidget>(QStringLiteral("PageControl1"))->currentWidget() == f.Control(QStringLiteral("TabSheet2")); }},
+         [](QJsonObject&, QJsonArray& controls) {
+             SetControlField(controls, QStringLiteral("PageControl1"), QStringLiteral("activePage"),
+                             QStringLiteral("TabSheet2"));
+         },
+         [](Form& f) {
+             return f.Control<QTabWidget>(QStringLiteral("PageControl1"))->currentWidget() ==
+                    f.Control(QStringLiteral("TabSheet2"));
+         }},
         {"position",
          [](QJsonObject& form, QJsonArray&) {
              form.insert(QStringLiteral("position"), QStringLiteral("designed"));

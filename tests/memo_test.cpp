@@ -29,7 +29,8 @@ TEST(Memo, TextIsParagraphsJoinedByCrLf)
     const struct {
         QString text;
         int count;
-    } cases[] = {{QString(), 0}, {QStringLiteral("a"), 1}, {QStringLiteral("a\r\n"), 1}, {QStringLiteral("a\r\n\r\nb"), 3}};
+    } cases[] = {
+        {QString(), 0}, {QStringLiteral("a"), 1}, {QStringLiteral("a\r\n"), 1}, {QStringLiteral("a\r\n\r\nb"), 3}};
     for (const auto& c : cases) {
         box.memo.SetText(c.text);
         EXPECT_EQ(box.memo.Text(), c.text);

@@ -17,7 +17,7 @@ TEST(Options, ParsedAsGetoptLongDoes)
         {{"--output=F", "a"}, "F", {"a"}},
         {{"-o", "F", "a"}, "F", {"a"}},
         {{"-oF", "a"}, "F", {"a"}},
-        {{"a", "--out=F"}, "F", {"a"}},                 // abbreviation; options after files
+        {{"a", "--out=F"}, "F", {"a"}}, // abbreviation; options after files
         {{"--enc=gbk", "a"}, std::nullopt, {"a"}, InputEncoding::Gbk},
         {{"--", "-o", "--help"}, std::nullopt, {"-o", "--help"}},
         {{"-", "--encoding", "UTF-16"}, std::nullopt, {"-"}, InputEncoding::Utf16},
@@ -39,9 +39,9 @@ TEST(Options, EncodingNamesIgnoreCaseAndKnowTheUsualAliases)
         const char* name;
         InputEncoding encoding;
     } cases[] = {
-        {"UTF-8", InputEncoding::Utf8},      {"utf8", InputEncoding::Utf8},        {"GBK", InputEncoding::Gbk},
-        {"CP936", InputEncoding::Gbk},       {"GB2312", InputEncoding::Gbk},       {"UTF-16LE", InputEncoding::Utf16LE},
-        {"utf-16be", InputEncoding::Utf16BE}, {"UTF-16", InputEncoding::Utf16},    {"Auto", InputEncoding::Auto},
+        {"UTF-8", InputEncoding::Utf8},       {"utf8", InputEncoding::Utf8},    {"GBK", InputEncoding::Gbk},
+        {"CP936", InputEncoding::Gbk},        {"GB2312", InputEncoding::Gbk},   {"UTF-16LE", InputEncoding::Utf16LE},
+        {"utf-16be", InputEncoding::Utf16BE}, {"UTF-16", InputEncoding::Utf16}, {"Auto", InputEncoding::Auto},
     };
     for (const auto& c : cases) {
         std::string error;

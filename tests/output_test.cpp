@@ -143,7 +143,6 @@ TEST(Output, AFailedTemporaryFileNamesItsDirectory)
               "lumetra-pinyin: cannot create a temporary file in '/nonexistent': No such file or directory\n");
 }
 
-
 namespace {
 
 // Runs the tool through the shell (for umask, ulimit and closed
@@ -191,8 +190,8 @@ TEST(Output, TheTemporaryFileIsReadableByItsOwnerOnly)
             WriteFile(dir.file(QStringLiteral("out.txt")), "old");
             ::chmod("out.txt", c.finalMode);
         }
-        test::ChildProcess child = test::Spawn(
-            {"/bin/sh", "-c", "umask 000; exec \"$TOOL\" -o out.txt"}, {"TOOL=" LUMETRA_PINYIN});
+        test::ChildProcess child =
+            test::Spawn({"/bin/sh", "-c", "umask 000; exec \"$TOOL\" -o out.txt"}, {"TOOL=" LUMETRA_PINYIN});
         ASSERT_TRUE(test::WriteAll(child.in, "中\n"));
         const QStringList temporaries = WaitForTemporary(dir.path());
         ASSERT_EQ(temporaries.size(), 1);
@@ -301,7 +300,7 @@ TEST(Output, PathsAreBytesTheKernelResolves)
     ASSERT_EQ(::symlink("loop1", "loop2"), 0);
     const std::string longName(250, 'n');
     const struct {
-        std::string target; // as given to -o
+        std::string target;  // as given to -o
         const char* written; // where the text lands, or null
         int status;
         std::string error;
@@ -334,19 +333,20 @@ TEST(Output, SignalsRemoveTheTemporaryFileAndKeepTheTarget)
 {
     // Every signal that ends the run, and a file-size limit.
     const struct {
-        int signal;      // sent to the running tool, or 0
-        int ended;       // the signal it ends by
+        int signal; // sent to the running tool, or 0
+        int ended;  // the signal it ends by
         const char* limits;
     } cases[] = {
-        {SIGINT, SIGINT, ""},     {SIGTERM, SIGTERM, ""},   {SIGHUP, SIGHUP, ""},
-        {SIGQUIT, SIGQUIT, "ulimit -c 0;"}, {SIGUSR1, SIGUSR1, ""}, {SIGALRM, SIGALRM, ""},
+        {SIGINT, SIGINT, ""},     {SIGTERM, SIGTERM, ""},
+        {SIGHUP, SIGHUP, ""},     {SIGQUIT, SIGQUIT, "ulimit -c 0;"},
+        {SIGUSR1, SIGUSR1, ""},   {SIGALRM, SIGALRM, ""},
         {SIGRTMIN, SIGRTMIN, ""}, {0, SIGXFSZ, "ulimit -f 1;"}, // 512 bytes
     };
     for (const auto& c : cases) {
         ScopedWorkDir dir;
         WriteFile(dir.file(QStringLiteral("out.txt")), "precious");
-        test::ChildProcess child = test::Spawn(
-            {"/bin/sh", "-c", std::string(c.limits) + " exec \"$TOOL\" -o out.txt"}, {"TOOL=" LUMETRA_PINYIN});
+        test::ChildProcess child = test::Spawn({"/bin/sh", "-c", std::string(c.limits) + " exec \"$TOOL\" -o out.txt"},
+                                               {"TOOL=" LUMETRA_PINYIN});
         if (c.signal) {
             // Stop the run while it waits for more input.
             ASSERT_TRUE(test::WriteAll(child.in, "中文\n"));

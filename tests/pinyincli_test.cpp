@@ -1,9 +1,9 @@
-#include "conversion/dictionary.h"
-#include "text/encoding.h"
 #include "cli/pinyincli.h"
+#include "conversion/dictionary.h"
+#include "conversion/transliterator.h"
 #include "stream/streamconverter.h"
 #include "tests/testsupport.h"
-#include "conversion/transliterator.h"
+#include "text/encoding.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -12,9 +12,9 @@
 #include "platform/scripthost.h"
 
 #include <fcntl.h>
+#include <random>
 #include <sys/wait.h>
 #include <thread>
-#include <random>
 #include <unistd.h>
 
 using namespace lumetra;
@@ -62,8 +62,10 @@ QByteArray Utf16(const QString& s, bool bigEndian)
 
 const QByteArray kSample = QStringLiteral("钓鱼岛是中国固有领土，又称作钓鱼山、钓屿、钓台或者是钓鱼台岛。").toUtf8();
 const QByteArray kSamplePinyin = QStringLiteral(
-    "diào yú dǎo shì zhōng guó gù yǒu lǐng tǔ ，yòu chēng zuò diào yú shān 、diào yǔ 、diào tái huò zhě shì diào yú "
-    "tái dǎo 。").toUtf8();
+                                     "diào yú dǎo shì zhōng guó gù yǒu lǐng tǔ ，yòu chēng zuò diào yú shān 、diào yǔ "
+                                     "、diào tái huò zhě shì diào yú "
+                                     "tái dǎo 。")
+                                     .toUtf8();
 
 } // namespace
 
@@ -78,7 +80,7 @@ TEST(PinyinCli, ConvertsLinesKeepingTheirEnds)
         {"\"中\"\na\\b\n", "\"zhōng \"\na\\b\n"},
         {"", ""},
         {"\n\n", "\n\n"},
-        {"\xEF\xBB\xBF中", "zhōng "},  // the mark is not copied
+        {"\xEF\xBB\xBF中", "zhōng "}, // the mark is not copied
         {"𠀀中", "𠀀zhōng "},
         {"a\n\uFFFE中文\n\uFEFF中\n", "a\n\uFFFEzhōng wén \n\uFEFFzhōng \n"}, // data, not marks
     };
@@ -142,22 +144,58 @@ TEST(PinyinCli, InvalidInputIsReportedExactlyOrReplaced)
     const struct {
         std::vector<std::string> args;
         QByteArray in;
-        std::string error;      // with --invalid=error
-        QByteArray replaced;    // with --invalid=replace
+        std::string error;   // with --invalid=error
+        QByteArray replaced; // with --invalid=replace
     } cases[] = {
-        {{}, "ab\n中\xFF" "x\n", "(standard input):2:2: invalid UTF-8 (illegal sequence FF) at byte offset 6\n", "ab\nzhōng \xEF\xBF\xBDx\n"},
-        {{}, "\xE4\xB8", "(standard input):1:1: invalid UTF-8 (truncated sequence E4 B8) at byte offset 0\n", "\xEF\xBF\xBD"},
-        {{}, "a\xED\xA0\x80", "(standard input):1:2: invalid UTF-8 (illegal sequence ED) at byte offset 1\n", "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-        {{}, "\xEF\xBB\xBF\n\xC0\x80", "(standard input):2:1: invalid UTF-8 (illegal sequence C0) at byte offset 4\n", "\n\xEF\xBF\xBD\xEF\xBF\xBD"},
-        {{"--encoding=gbk"}, "\xD6\xD0\n\xD6\xFF", "(standard input):2:1: invalid GBK (illegal sequence D6 FF) at byte offset 3\n", "zhōng \n\xEF\xBF\xBD"},
-        {{"--encoding=utf-16le"}, QByteArray("a\0\x00\xDC", 4), "(standard input):1:2: invalid UTF-16LE (illegal sequence 00 DC) at byte offset 2\n", "a\xEF\xBF\xBD"},
-        {{}, "中文\n中\xFF", "(standard input):2:2: invalid UTF-8 (illegal sequence FF) at byte offset 10\n", "zhōng wén \nzhōng \xEF\xBF\xBD"},
-        {{"--encoding=utf-16le"}, QByteArray("a\0b", 3), "(standard input):1:2: invalid UTF-16LE (truncated sequence 62) at byte offset 2\n", "a\xEF\xBF\xBD"},
+        {{},
+         "ab\n中\xFF"
+         "x\n",
+         "(standard input):2:2: invalid UTF-8 (illegal sequence FF) at byte offset 6\n",
+         "ab\nzhōng \xEF\xBF\xBDx\n"},
+        {{},
+         "\xE4\xB8",
+         "(standard input):1:1: invalid UTF-8 (truncated sequence E4 B8) at byte offset 0\n",
+         "\xEF\xBF\xBD"},
+        {{},
+         "a\xED\xA0\x80",
+         "(standard input):1:2: invalid UTF-8 (illegal sequence ED) at byte offset 1\n",
+         "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {{},
+         "\xEF\xBB\xBF\n\xC0\x80",
+         "(standard input):2:1: invalid UTF-8 (illegal sequence C0) at byte offset 4\n",
+         "\n\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {{"--encoding=gbk"},
+         "\xD6\xD0\n\xD6\xFF",
+         "(standard input):2:1: invalid GBK (illegal sequence D6 FF) at byte offset 3\n",
+         "zhōng \n\xEF\xBF\xBD"},
+        {{"--encoding=utf-16le"},
+         QByteArray("a\0\x00\xDC", 4),
+         "(standard input):1:2: invalid UTF-16LE (illegal sequence 00 DC) at byte offset 2\n",
+         "a\xEF\xBF\xBD"},
+        {{},
+         "中文\n中\xFF",
+         "(standard input):2:2: invalid UTF-8 (illegal sequence FF) at byte offset 10\n",
+         "zhōng wén \nzhōng \xEF\xBF\xBD"},
+        {{"--encoding=utf-16le"},
+         QByteArray("a\0b", 3),
+         "(standard input):1:2: invalid UTF-16LE (truncated sequence 62) at byte offset 2\n",
+         "a\xEF\xBF\xBD"},
         // Illegal, not truncated: an overlong form, a value past U+10FFFF; a
         // lead byte stopped by ASCII is truncated.
-        {{}, "\xE0\x80\x80", "(standard input):1:1: invalid UTF-8 (illegal sequence E0) at byte offset 0\n", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-        {{}, "\xF4\x90\x80\x80", "(standard input):1:1: invalid UTF-8 (illegal sequence F4) at byte offset 0\n", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-        {{}, "\xE4\xB8" "a", "(standard input):1:1: invalid UTF-8 (truncated sequence E4 B8) at byte offset 0\n", "\xEF\xBF\xBD" "a"},
+        {{},
+         "\xE0\x80\x80",
+         "(standard input):1:1: invalid UTF-8 (illegal sequence E0) at byte offset 0\n",
+         "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {{},
+         "\xF4\x90\x80\x80",
+         "(standard input):1:1: invalid UTF-8 (illegal sequence F4) at byte offset 0\n",
+         "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {{},
+         "\xE4\xB8"
+         "a",
+         "(standard input):1:1: invalid UTF-8 (truncated sequence E4 B8) at byte offset 0\n",
+         "\xEF\xBF\xBD"
+         "a"},
     };
     for (const auto& c : cases) {
         std::optional<QByteArray> nativeOut;
@@ -241,7 +279,8 @@ TEST(PinyinCli, LocatesInvalidInputDeepInALargeFile)
     in += "abc中\xF5tail\n" + kSample + "\n";
     const RunResult r = RunCli({}, in);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err.toStdString(), "lumetra-pinyin: (standard input):" + std::to_string(lines + 1) + ":5: invalid UTF-8 (illegal sequence F5) at byte offset " +
+    EXPECT_EQ(r.err.toStdString(), "lumetra-pinyin: (standard input):" + std::to_string(lines + 1) +
+                                       ":5: invalid UTF-8 (illegal sequence F5) at byte offset " +
                                        std::to_string(offset) + "\n");
     EXPECT_EQ(r.out, Native(in.left(offset)));
 }
@@ -298,8 +337,9 @@ TEST(PinyinCli, AnInputThatIsTheOutputFileIsRefused)
     for (int fd : {f, out, err})
         ::close(fd);
     EXPECT_EQ(ReadFile(dir.file(QStringLiteral("f"))), "中\nwén \n");
-    EXPECT_EQ(ReadFile(dir.file(QStringLiteral("err"))),
-              "lumetra-pinyin: f: input file is output file\nlumetra-pinyin: (standard input): input file is output file\n");
+    EXPECT_EQ(
+        ReadFile(dir.file(QStringLiteral("err"))),
+        "lumetra-pinyin: f: input file is output file\nlumetra-pinyin: (standard input): input file is output file\n");
 }
 
 TEST(PinyinCli, ScriptEngineFailuresAreReportedAndLongLinesHaveNoTimeLimit)
@@ -331,8 +371,9 @@ TEST(PinyinCli, ScriptEngineFailuresAreReportedAndLongLinesHaveNoTimeLimit)
         const RunResult refused = RunCli({"--engine=script"}, "中\n" + tooLong + ending);
         EXPECT_EQ(refused.status, 4);
         EXPECT_EQ(refused.out, "zhōng \n");
-        EXPECT_EQ(refused.err, "lumetra-pinyin: (standard input):2: the line is too long for the script engine "
-                               "(more than 100000 characters)\n");
+        EXPECT_EQ(refused.err,
+                  "lumetra-pinyin: (standard input):2: the line is too long for the script engine "
+                  "(more than 100000 characters)\n");
     }
 }
 

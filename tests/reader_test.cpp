@@ -101,10 +101,10 @@ TEST(Reader, SandhiOfYiAndBuOnlyWhenAsked)
         {"一天", "yi1 tian1", "yi4 tian1"},
         {"一年", "yi1 nian2", "yi4 nian2"},
         {"一起", "yi1 qi3", "yi4 qi3"},
-        {"第一", "di4 yi1", "di4 yi1"},        // ordinal
-        {"十一", "shi2 yi1", "shi2 yi1"},      // numeral
+        {"第一", "di4 yi1", "di4 yi1"},   // ordinal
+        {"十一", "shi2 yi1", "shi2 yi1"}, // numeral
         {"一九九一年", "yi1 jiu3 jiu3 yi1 nian2", "yi1 jiu3 jiu3 yi1 nian2"},
-        {"一", "yi1", "yi1"},                  // end of the run
+        {"一", "yi1", "yi1"}, // end of the run
         {"不", "bu4", "bu4"},
     };
     for (const auto& c : cases) {

@@ -40,9 +40,13 @@ TEST(ScriptControl, CreationAndLanguage)
     ScriptControl::SetAvailable(true);
 
     for (const char* ok : {"JavaScript", "JScript", "jscript"})
-        EXPECT_FALSE(Fails([&] { ScriptControl::Create(QStringLiteral("ScriptControl"))->SetLanguage(QString::fromLatin1(ok)); })) << ok;
+        EXPECT_FALSE(Fails([&] {
+            ScriptControl::Create(QStringLiteral("ScriptControl"))->SetLanguage(QString::fromLatin1(ok));
+        })) << ok;
     for (const char* bad : {"VBScript", ""})
-        EXPECT_TRUE(Fails([&] { ScriptControl::Create(QStringLiteral("ScriptControl"))->SetLanguage(QString::fromLatin1(bad)); })) << bad;
+        EXPECT_TRUE(Fails([&] {
+            ScriptControl::Create(QStringLiteral("ScriptControl"))->SetLanguage(QString::fromLatin1(bad));
+        })) << bad;
     EXPECT_TRUE(Fails([] { ScriptControl::Create(QStringLiteral("ScriptControl"))->Eval(QStringLiteral("1")); }))
         << "no language set";
 }
@@ -59,18 +63,19 @@ TEST(ScriptControl, StatementsThenEvaluation)
 TEST(ScriptControl, EveryScriptFailureRaises)
 {
     const char* failing[][2] = {
-        {"var x=\"unterminated;", "x"},      // syntax error
-        {"", "nosuchname"},                  // reference error
-        {"", "(function(){throw 1;})()"},    // a thrown non-error value
-        {"throw \"x\";", "1"},               // thrown at top level
-        {"", "null"},                        // null has no text form
+        {"var x=\"unterminated;", "x"},   // syntax error
+        {"", "nosuchname"},               // reference error
+        {"", "(function(){throw 1;})()"}, // a thrown non-error value
+        {"throw \"x\";", "1"},            // thrown at top level
+        {"", "null"},                     // null has no text form
     };
     for (const auto& [statement, expression] : failing) {
         auto host = JavaScriptHost();
         EXPECT_TRUE(Fails([&] {
             host->ExecuteStatement(QString::fromUtf8(statement));
             host->Eval(QString::fromUtf8(expression));
-        })) << statement << " / " << expression;
+        })) << statement
+            << " / " << expression;
     }
 }
 
@@ -79,8 +84,10 @@ TEST(ScriptControl, EachObjectStartsWithAnEmptyScopeAndNoHostObjects)
     JavaScriptHost()->ExecuteStatement(QStringLiteral("var leaked=1;"));
     auto host = JavaScriptHost();
     EXPECT_EQ(host->Eval(QStringLiteral("typeof leaked")), QStringLiteral("undefined"));
-    for (const char* name : {"console", "print", "require", "XMLHttpRequest", "Qt", "gc", "setTimeout", "importScripts"})
-        EXPECT_EQ(host->Eval(QStringLiteral("typeof ") + QString::fromLatin1(name)), QStringLiteral("undefined")) << name;
+    for (const char* name :
+         {"console", "print", "require", "XMLHttpRequest", "Qt", "gc", "setTimeout", "importScripts"})
+        EXPECT_EQ(host->Eval(QStringLiteral("typeof ") + QString::fromLatin1(name)), QStringLiteral("undefined"))
+            << name;
 }
 
 TEST(ScriptControl, RunawayScriptIsInterrupted)

@@ -16,16 +16,16 @@ TEST(Syllable, RenderedInEachStyle)
         {"zhong1", "zhōng", "zhong1", "zhong", "zhong1"},
         {"guo2", "guó", "guo2", "guo", "guo2"},
         {"hao3", "hǎo", "hao3", "hao", "hao3"},
-        {"xi5", "xi", "xi5", "xi", "xi5"},         // neutral: no mark
-        {"liu4", "liù", "liu4", "liu", "liu4"},     // iu: the last vowel
-        {"gui4", "guì", "gui4", "gui", "gui4"},     // ui: the last vowel
-        {"dou1", "dōu", "dou1", "dou", "dou1"},     // ou: the o
-        {"lve4", "lüè", "lüe4", "lüe", "lve4"},      // a or e before the rest
+        {"xi5", "xi", "xi5", "xi", "xi5"},      // neutral: no mark
+        {"liu4", "liù", "liu4", "liu", "liu4"}, // iu: the last vowel
+        {"gui4", "guì", "gui4", "gui", "gui4"}, // ui: the last vowel
+        {"dou1", "dōu", "dou1", "dou", "dou1"}, // ou: the o
+        {"lve4", "lüè", "lüe4", "lüe", "lve4"}, // a or e before the rest
         {"nv3", "nǚ", "nü3", "nü", "nv3"},
         {"lv5", "lü", "lü5", "lü", "lv5"},
         {"er2", "ér", "er2", "er", "er2"},
         {"r5", "r", "r5", "r", "r5"},
-        {"m2", "m\u0301", "m2", "m", "m2"},         // no vowel: on the m or n
+        {"m2", "m\u0301", "m2", "m", "m2"}, // no vowel: on the m or n
         {"ng3", "n\u030Cg", "ng3", "ng", "ng3"},
         {"hng4", "hn\u0300g", "hng4", "hng", "hng4"},
         {"mangmi", "mangmi", "mangmi", "mangmi", "mangmi"}, // no tone digit: as it is

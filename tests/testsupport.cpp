@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string_view>
 
+#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
-#include <csignal>
 #include <sys/fsuid.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -99,9 +99,8 @@ ChildProcess Spawn(const std::vector<std::string>& argv, const std::vector<std::
     std::vector<char*> env;
     const auto overridden = [&](std::string_view inherited) {
         const std::string_view name = inherited.substr(0, inherited.find('='));
-        return std::any_of(environment.begin(), environment.end(), [&](const std::string& e) {
-            return std::string_view(e).substr(0, e.find('=')) == name;
-        });
+        return std::any_of(environment.begin(), environment.end(),
+                           [&](const std::string& e) { return std::string_view(e).substr(0, e.find('=')) == name; });
     };
     for (char** e = environ; *e; ++e)
         if (!overridden(*e))

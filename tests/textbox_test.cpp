@@ -1,5 +1,5 @@
-#include "tests/testsupport.h"
 #include "platform/textbox.h"
+#include "tests/testsupport.h"
 
 #include <QStringList>
 

@@ -14,7 +14,10 @@ struct DecodeCase {
     QString expected;
 };
 
-void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DecodeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 QByteArray Utf16(const QString& s, bool bigEndian)
 {
@@ -39,17 +42,19 @@ TEST_P(DecodeTextFileTest, DecodesAsTheBoxLoads)
 
 INSTANTIATE_TEST_SUITE_P(
     ByteOrderMarks, DecodeTextFileTest,
-    ::testing::Values(
-        DecodeCase{"gbk_without_mark", QByteArray("\xD6\xD0\xA8\xA1,\xCE\xC4\r\n\xDF\xB9"), kSample},
-        DecodeCase{"utf8_mark", QByteArray("\xEF\xBB\xBF") + kSample.toUtf8(), kSample},
-        DecodeCase{"utf16le_mark", QByteArray("\xFF\xFE") + Utf16(kSample, false), kSample},
-        DecodeCase{"utf16be_mark", QByteArray("\xFE\xFF") + Utf16(kSample, true), kSample},
-        DecodeCase{"utf8_without_mark_is_gbk", QByteArray("\xE4\xB8\xAD"), QStringLiteral("涓\uFFFD")},
-        DecodeCase{"invalid_gbk_byte", QByteArray("a\xFF" "b"), QStringLiteral("a\uFFFDb")},
-        DecodeCase{"truncated_gbk", QByteArray("a\xD6"), QStringLiteral("a\uFFFD")},
-        DecodeCase{"lone_lf_and_cr", QByteArray("a\nb\rc\r\n"), QStringLiteral("a\r\nb\r\nc\r\n")},
-        DecodeCase{"mark_only", QByteArray("\xEF\xBB\xBF"), QString()},
-        DecodeCase{"empty", QByteArray(), QString()}),
+    ::testing::Values(DecodeCase{"gbk_without_mark", QByteArray("\xD6\xD0\xA8\xA1,\xCE\xC4\r\n\xDF\xB9"), kSample},
+                      DecodeCase{"utf8_mark", QByteArray("\xEF\xBB\xBF") + kSample.toUtf8(), kSample},
+                      DecodeCase{"utf16le_mark", QByteArray("\xFF\xFE") + Utf16(kSample, false), kSample},
+                      DecodeCase{"utf16be_mark", QByteArray("\xFE\xFF") + Utf16(kSample, true), kSample},
+                      DecodeCase{"utf8_without_mark_is_gbk", QByteArray("\xE4\xB8\xAD"), QStringLiteral("涓\uFFFD")},
+                      DecodeCase{"invalid_gbk_byte",
+                                 QByteArray("a\xFF"
+                                            "b"),
+                                 QStringLiteral("a\uFFFDb")},
+                      DecodeCase{"truncated_gbk", QByteArray("a\xD6"), QStringLiteral("a\uFFFD")},
+                      DecodeCase{"lone_lf_and_cr", QByteArray("a\nb\rc\r\n"), QStringLiteral("a\r\nb\r\nc\r\n")},
+                      DecodeCase{"mark_only", QByteArray("\xEF\xBB\xBF"), QString()},
+                      DecodeCase{"empty", QByteArray(), QString()}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LoadTextFile, ReadsAFileAndReportsAMissingOne)

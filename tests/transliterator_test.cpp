@@ -1,10 +1,10 @@
 #include "conversion/command.h"
 #include "conversion/dictionary.h"
 #include "conversion/script.h"
-#include "platform/scripthost.h"
-#include "tests/testsupport.h"
-#include "platform/textbox.h"
 #include "conversion/transliterator.h"
+#include "platform/scripthost.h"
+#include "platform/textbox.h"
+#include "tests/testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -50,23 +50,34 @@ TEST(Transliterator, ConvertsAsDocumented)
         {QStringLiteral("行"), QStringLiteral("háng ")},
         {QStringLiteral("中A文"), QStringLiteral("zhōng Awén ")},
         {QStringLiteral("abc 123,"), QStringLiteral("abc 123,")},
-        {QStringLiteral("È"), QStringLiteral("È")},  // 200 itself is copied
+        {QStringLiteral("È"), QStringLiteral("È")}, // 200 itself is copied
         {QStringLiteral("〇兙瓩ü"), QStringLiteral("〇兙瓩ü")},
-        {QStringLiteral("𠀀"), QStringLiteral("𠀀")},  // both surrogate halves copied
+        {QStringLiteral("𠀀"), QStringLiteral("𠀀")}, // both surrogate halves copied
         {QString(), QString()},
         // A tone-marked letter occurs inside readings: it gets the rest of the
         // first reading holding it, and a space ("ǎ" first occurs in "ǎi").
-        {QStringLiteral("ā"), QStringLiteral(" ")},   {QStringLiteral("á"), QStringLiteral(" ")},
-        {QStringLiteral("ǎ"), QStringLiteral("i ")},  {QStringLiteral("à"), QStringLiteral("i ")},
-        {QStringLiteral("ē"), QStringLiteral("i ")},  {QStringLiteral("é"), QStringLiteral("ng ")},
-        {QStringLiteral("ě"), QStringLiteral("i ")},  {QStringLiteral("è"), QStringLiteral("i ")},
-        {QStringLiteral("ī"), QStringLiteral(" ")},   {QStringLiteral("í"), QStringLiteral(" ")},
-        {QStringLiteral("ǐ"), QStringLiteral(" ")},   {QStringLiteral("ì"), QStringLiteral(" ")},
-        {QStringLiteral("ō"), QStringLiteral(" ")},   {QStringLiteral("ó"), QStringLiteral(" ")},
-        {QStringLiteral("ǒ"), QStringLiteral(" ")},   {QStringLiteral("ò"), QStringLiteral(" ")},
-        {QStringLiteral("ū"), QStringLiteral(" ")},   {QStringLiteral("ú"), QStringLiteral(" ")},
-        {QStringLiteral("ǔ"), QStringLiteral(" ")},   {QStringLiteral("ù"), QStringLiteral(" ")},
-        {QStringLiteral("ǘ"), QStringLiteral(" ")},   {QStringLiteral("ǚ"), QStringLiteral(" ")},
+        {QStringLiteral("ā"), QStringLiteral(" ")},
+        {QStringLiteral("á"), QStringLiteral(" ")},
+        {QStringLiteral("ǎ"), QStringLiteral("i ")},
+        {QStringLiteral("à"), QStringLiteral("i ")},
+        {QStringLiteral("ē"), QStringLiteral("i ")},
+        {QStringLiteral("é"), QStringLiteral("ng ")},
+        {QStringLiteral("ě"), QStringLiteral("i ")},
+        {QStringLiteral("è"), QStringLiteral("i ")},
+        {QStringLiteral("ī"), QStringLiteral(" ")},
+        {QStringLiteral("í"), QStringLiteral(" ")},
+        {QStringLiteral("ǐ"), QStringLiteral(" ")},
+        {QStringLiteral("ì"), QStringLiteral(" ")},
+        {QStringLiteral("ō"), QStringLiteral(" ")},
+        {QStringLiteral("ó"), QStringLiteral(" ")},
+        {QStringLiteral("ǒ"), QStringLiteral(" ")},
+        {QStringLiteral("ò"), QStringLiteral(" ")},
+        {QStringLiteral("ū"), QStringLiteral(" ")},
+        {QStringLiteral("ú"), QStringLiteral(" ")},
+        {QStringLiteral("ǔ"), QStringLiteral(" ")},
+        {QStringLiteral("ù"), QStringLiteral(" ")},
+        {QStringLiteral("ǘ"), QStringLiteral(" ")},
+        {QStringLiteral("ǚ"), QStringLiteral(" ")},
         {QStringLiteral("ǜ"), QStringLiteral(" ")},
     };
     for (const auto& c : cases) {
@@ -81,11 +92,11 @@ TEST(Transliterator, HandMadeDictionaries)
         QString dictionary, input, expected;
     } cases[] = {
         {QString(), QStringLiteral("中文"), QStringLiteral("中文")},
-        {QStringLiteral("中zhong,中x,"), QStringLiteral("中"), QStringLiteral("zhong ")},  // first occurrence wins
-        {QStringLiteral("中zhong"), QStringLiteral("中中"), QStringLiteral("zhong zhong ")},  // no comma: to the end
+        {QStringLiteral("中zhong,中x,"), QStringLiteral("中"), QStringLiteral("zhong ")},    // first occurrence wins
+        {QStringLiteral("中zhong"), QStringLiteral("中中"), QStringLiteral("zhong zhong ")}, // no comma: to the end
         {QStringLiteral("文"), QStringLiteral("文"), QStringLiteral(" ")},
         {QStringLiteral("中") + QString(300, QLatin1Char('a')) + QLatin1Char(','), QStringLiteral("中"),
-         QString(300, QLatin1Char('a')) + QLatin1Char(' ')},  // a very long reading
+         QString(300, QLatin1Char('a')) + QLatin1Char(' ')}, // a very long reading
     };
     for (const auto& c : cases)
         EXPECT_EQ(Transliterator(c.dictionary).Convert(c.input), c.expected) << c.dictionary.left(20).toStdString();
@@ -101,8 +112,9 @@ TEST(Transliterator, NativeRuleEqualsTheScriptOnRandomLines)
     for (qsizetype i = 0; i < dict.size(); i += 97)
         if (dict[i].unicode() > 0x4000)
             pieces << QString(dict[i]);
-    for (const char* s : {"兙", "瓩", "〇", "㐀", "ā", "à", "ǚ", "ü", "a", "Z", "1", "4", ",", " ", "\"", "\\", "\r", "\n",
-                          "\u2028", "\u2029", "，", "。", "、", "！", "È", "É", "\t", "𠀀", "😀", "\xc2\xa0"})
+    for (const char* s :
+         {"兙", "瓩", "〇", "㐀",     "ā",      "à",  "ǚ",  "ü",  "a",  "Z", "1", "4",  ",",  " ", "\"",
+          "\\", "\r", "\n", "\u2028", "\u2029", "，", "。", "、", "！", "È", "É", "\t", "𠀀", "😀", "\xc2\xa0"})
         pieces << QString::fromUtf8(s);
 
     std::mt19937 random(20261215);

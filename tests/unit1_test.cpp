@@ -1,32 +1,32 @@
-#include "platform/widgets/application.h"
-#include "conversion/dictionary.h"
-#include "text/encoding.h"
-#include "platform/widgets/memo.h"
 #include "app/project1.h"
+#include "app/unit1.h"
+#include "conversion/dictionary.h"
+#include "conversion/transliterator.h"
 #include "platform/scripthost.h"
+#include "platform/widgets/application.h"
+#include "platform/widgets/memo.h"
 #include "tests/guisupport.h"
 #include "tests/testsupport.h"
-#include "conversion/transliterator.h"
-#include "app/unit1.h"
+#include "text/encoding.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QLibraryInfo>
-#include <QProgressDialog>
-#include <QTimer>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QFontDatabase>
-#include <QFontInfo>
-#include <QPlainTextEdit>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -115,9 +115,9 @@ TEST_F(Window, OpensAsDescribed)
 TEST_F(Window, TabWalksTheSequenceAndNeverTypesATab)
 {
     using lumetra::test::EditOf;
-    const QList<QWidget*> expected = {form->Button2,        form->PageControl1->tabBar(), EditOf(form->Memo1),
-                                      EditOf(form->Memo2),  form->Button5,                EditOf(form->Memo_PY),
-                                      form->Button3,        form->Button1};
+    const QList<QWidget*> expected = {
+        form->Button2, form->PageControl1->tabBar(), EditOf(form->Memo1), EditOf(form->Memo2),
+        form->Button5, EditOf(form->Memo_PY),        form->Button3,       form->Button1};
     for (QWidget* next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), next)
@@ -318,7 +318,7 @@ TEST(WindowRun, ClosingTheWindowDuringARunEndsTheProgramNormally)
     QElapsedTimer clock;
     clock.start();
     QApplication::setQuitOnLastWindowClosed(true); // as in the program
-    Application::Instance()->Run(); // FormDestroy runs when the loop ends
+    Application::Instance()->Run();                // FormDestroy runs when the loop ends
     QApplication::setQuitOnLastWindowClosed(false);
     EXPECT_LT(clock.elapsed(), 3000) << "the run was cancelled";
     EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("Pinyin.dat"))));
@@ -331,9 +331,9 @@ TEST(WindowProcess, SignalsCloseTheWindowTheNormalWay)
         // The program reads no command line, Qt's own options included: read,
         // "-platform nosuch" would end it at once and "-style nosuch" would
         // be warned about.
-        test::ChildProcess child = test::Spawn(
-            {LUMETRA_WINDOW, "-platform", "nosuch", "-reverse", "-qwindowtitle", "x", "-style", "nosuch"},
-            {"QT_QPA_PLATFORM=offscreen"});
+        test::ChildProcess child =
+            test::Spawn({LUMETRA_WINDOW, "-platform", "nosuch", "-reverse", "-qwindowtitle", "x", "-style", "nosuch"},
+                        {"QT_QPA_PLATFORM=offscreen"});
         const QString file = dir.file(QStringLiteral("Pinyin.dat"));
         for (int i = 0; i < 1000 && !QFile::exists(file); ++i)
             QTest::qWait(10);
@@ -379,8 +379,9 @@ TEST(WindowStart, UnwritableDirectoryIsReportedAndConversionsGiveEmptyLines)
     form->ShowCentred();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages[0].caption, QStringLiteral("Lumetra"));
-    EXPECT_EQ(messages[0].text,
-              QStringLiteral("Cannot create file \"%1\". Permission denied.").arg(dir.file(QStringLiteral("Pinyin.dat"))));
+    EXPECT_EQ(
+        messages[0].text,
+        QStringLiteral("Cannot create file \"%1\". Permission denied.").arg(dir.file(QStringLiteral("Pinyin.dat"))));
     EXPECT_EQ(messages[0].icon, QMessageBox::Critical);
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Lumetra1.0.201400805")) << "captions set before the failure";
     EXPECT_EQ(form->Memo_PY->Text(), QStringLiteral("Memo_PY\r\n"));

@@ -1,7 +1,7 @@
 #include "conversion/dictionary.h"
-#include "text/encoding.h"
 #include "conversion/transliterator.h"
 #include "conversion/utf8transliterator.h"
+#include "text/encoding.h"
 
 #include <gtest/gtest.h>
 
@@ -52,10 +52,39 @@ TEST(Utf8Transliterator, AgreesWithTheUtf16RuleOnRandomBytes)
     const Utf8Transliterator utf8(Rule());
     // Bytes drawn from well-formed characters and from the edges of UTF-8:
     // lone continuation bytes, overlong and surrogate leads, bytes past F4.
-    const std::string pieces[] = {"a", "\n", "\r", "abcdefgh", "ab\ncd\nefgh", "\n\n\n\n\n\n\n\n", "中", "文", "ā", "à", "ǚ", "ü", "È", "É", "，", "𠀀", "兙",
-                                  "\x80", "\xBF", "\xC0", "\xC1", "\xC2", "\xE0", "\xE0\x80", "\xED\xA0",
-                                  "\xED\x9F\xBF", "\xEF\xBF\xBF", "\xF0\x8F", "\xF4\x90", "\xF4\x8F\xBF\xBF",
-                                  "\xF5", "\xFF", "\xE4\xB8"};
+    const std::string pieces[] = {"a",
+                                  "\n",
+                                  "\r",
+                                  "abcdefgh",
+                                  "ab\ncd\nefgh",
+                                  "\n\n\n\n\n\n\n\n",
+                                  "中",
+                                  "文",
+                                  "ā",
+                                  "à",
+                                  "ǚ",
+                                  "ü",
+                                  "È",
+                                  "É",
+                                  "，",
+                                  "𠀀",
+                                  "兙",
+                                  "\x80",
+                                  "\xBF",
+                                  "\xC0",
+                                  "\xC1",
+                                  "\xC2",
+                                  "\xE0",
+                                  "\xE0\x80",
+                                  "\xED\xA0",
+                                  "\xED\x9F\xBF",
+                                  "\xEF\xBF\xBF",
+                                  "\xF0\x8F",
+                                  "\xF4\x90",
+                                  "\xF4\x8F\xBF\xBF",
+                                  "\xF5",
+                                  "\xFF",
+                                  "\xE4\xB8"};
     std::mt19937 random(1215);
     for (int round = 0; round < 3000; ++round) {
         std::string in;
@@ -78,7 +107,8 @@ TEST(Utf8Transliterator, CompletePrefixKeepsACutCharacterForLater)
     const struct {
         std::string in;
         std::size_t complete;
-    } cases[] = {{"ab", 2}, {"a\xE4", 1}, {"a\xE4\xB8", 1}, {"a\xE4\xB8\xAD", 4}, {"\xF0\x9F\x98", 0}, {"\x80\x80", 2}, {"", 0}};
+    } cases[] = {{"ab", 2},           {"a\xE4", 1},    {"a\xE4\xB8", 1}, {"a\xE4\xB8\xAD", 4},
+                 {"\xF0\x9F\x98", 0}, {"\x80\x80", 2}, {"", 0}};
     for (const auto& c : cases)
         EXPECT_EQ(CompleteUtf8Prefix(c.in.data(), c.in.size()), c.complete) << c.in.size();
 }

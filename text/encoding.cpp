@@ -2,8 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <string_view>
 #include <iconv.h>
+#include <string_view>
 
 namespace lumetra {
 
@@ -185,7 +185,10 @@ DecodeStatus Decode(InputEncoding encoding, const char* data, std::size_t size, 
     return DecodeUtf8(p, size, eof, replace, out);
 }
 
-void SetGbkConverterName(const char* name) { gGbkConverter = name; }
+void SetGbkConverterName(const char* name)
+{
+    gGbkConverter = name;
+}
 
 ByteOrderMark ScanByteOrderMark(const char* data, std::size_t size, bool eof, InputEncoding chosen)
 {

@@ -42,8 +42,8 @@ inline Utf8Sequence ScanUtf8(const unsigned char* p, std::size_t avail)
     std::size_t have = 1;
     while (have < need && have < avail && (p[have] & 0xC0) == 0x80) {
         const unsigned char c = p[have];
-        if (have == 1 && ((b == 0xE0 && c < 0xA0) || (b == 0xED && c > 0x9F) || (b == 0xF0 && c < 0x90) ||
-                          (b == 0xF4 && c > 0x8F)))
+        if (have == 1 &&
+            ((b == 0xE0 && c < 0xA0) || (b == 0xED && c > 0x9F) || (b == 0xF0 && c < 0x90) || (b == 0xF4 && c > 0x8F)))
             break;
         ++have;
     }
@@ -57,8 +57,8 @@ inline Utf8Sequence ScanUtf8(const unsigned char* p, std::size_t avail)
 
 // Result of decoding one piece of a stream.
 struct DecodeStatus {
-    std::size_t consumed = 0; // bytes turned into text (or replaced)
-    bool invalid = false;     // stopped at an invalid sequence ...
+    std::size_t consumed = 0;  // bytes turned into text (or replaced)
+    bool invalid = false;      // stopped at an invalid sequence ...
     std::size_t badOffset = 0; // ... starting at this byte of the piece,
     std::size_t badLength = 0; // this many bytes long;
     // whether it is the start of a valid sequence cut short (by the end of

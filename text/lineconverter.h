@@ -12,9 +12,9 @@ namespace lumetra {
 class LineConverter {
 public:
     struct Result {
-        const char* stop;  // end of input consumed (the bad byte when invalid)
-        char* out;         // end of output written
-        bool invalid;      // stopped at an invalid sequence
+        const char* stop; // end of input consumed (the bad byte when invalid)
+        char* out;        // end of output written
+        bool invalid;     // stopped at an invalid sequence
         // Line feeds in the input consumed, and the last of them (or null),
         // so that callers can tell positions without another pass.
         std::uint64_t lineFeeds;

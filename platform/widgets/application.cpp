@@ -62,8 +62,7 @@ void Application::CloseMainFormOnSignals()
     signalNotifier_ = std::make_unique<QSocketNotifier>(gSignalPipe[0], QSocketNotifier::Read);
     QObject::connect(signalNotifier_.get(), &QSocketNotifier::activated, [this] {
         char buffer[16];
-        while (::read(gSignalPipe[0], buffer, sizeof buffer) > 0) {
-        }
+        while (::read(gSignalPipe[0], buffer, sizeof buffer) > 0) {}
         if (mainForm_)
             mainForm_->close();
     });
@@ -85,7 +84,10 @@ Application::~Application()
     gInstance = nullptr;
 }
 
-Application* Application::Instance() { return gInstance; }
+Application* Application::Instance()
+{
+    return gInstance;
+}
 
 bool Application::Guard(const std::function<void()>& handler)
 {
@@ -133,7 +135,10 @@ void Application::DestroyMainForm()
     delete form;
 }
 
-void Application::SetMessageSink(MessageSink sink) { gSink = std::move(sink); }
+void Application::SetMessageSink(MessageSink sink)
+{
+    gSink = std::move(sink);
+}
 
 void Application::ShowMessage(const MessageBoxRequest& request)
 {
@@ -189,8 +194,7 @@ bool BusyWindow::eventFilter(QObject* watched, QEvent* event)
         if (watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == window_)
             return true;
         break;
-    default:
-        break;
+    default: break;
     }
     return false;
 }

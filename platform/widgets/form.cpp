@@ -1,7 +1,7 @@
 #include "platform/widgets/form.h"
 
-#include "platform/widgets/application.h"
 #include "base/exception.h"
+#include "platform/widgets/application.h"
 #include "platform/widgets/memo.h"
 
 #include <QApplication>
@@ -12,10 +12,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimer>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -23,8 +23,14 @@ namespace lumetra {
 
 namespace {
 
-QString Str(const QJsonObject& o, const char* key) { return o.value(QLatin1String(key)).toString(); }
-int Int(const QJsonObject& o, const char* key) { return o.value(QLatin1String(key)).toInt(); }
+QString Str(const QJsonObject& o, const char* key)
+{
+    return o.value(QLatin1String(key)).toString();
+}
+int Int(const QJsonObject& o, const char* key)
+{
+    return o.value(QLatin1String(key)).toInt();
+}
 
 } // namespace
 
@@ -83,7 +89,8 @@ Form::Form(const FormDescription& d, QWidget* parent) : QWidget(parent)
             w->setFont(qfont);
     for (const QJsonValue& v : d.Controls()) {
         const QJsonObject c = v.toObject();
-        if (auto* tabs = qobject_cast<QTabWidget*>(controls_.value(Str(c, "name"))); tabs && c.contains(QLatin1String("activePage")))
+        if (auto* tabs = qobject_cast<QTabWidget*>(controls_.value(Str(c, "name")));
+            tabs && c.contains(QLatin1String("activePage")))
             tabs->setCurrentWidget(controls_.value(Str(c, "activePage")));
     }
     BuildTabSequence(d);
@@ -97,9 +104,7 @@ void Form::BindHandlers(const Handlers& handlers)
             throw Exception(QStringLiteral("Handler '%1' not found").arg(name));
         return it.value();
     };
-    auto guarded = [](std::function<void()> handler) {
-        return [handler] { Application::Instance()->Guard(handler); };
-    };
+    auto guarded = [](std::function<void()> handler) { return [handler] { Application::Instance()->Guard(handler); }; };
     if (!onCreateName_.isEmpty())
         onCreate_ = find(onCreateName_);
     if (!onDestroyName_.isEmpty())

@@ -1,7 +1,7 @@
 #include "platform/widgets/style.h"
 
-#include "platform/widgets/application.h"
 #include "platform/resources.h"
+#include "platform/widgets/application.h"
 
 #include <QApplication>
 #include <QRegularExpression>
