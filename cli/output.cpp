@@ -1,5 +1,7 @@
 #include "cli/output.h"
 
+#include "base/signals.h"
+
 #include <acl/libacl.h>
 #include <sys/acl.h>
 #include <sys/stat.h>
@@ -21,21 +23,7 @@ namespace {
 
 // The temporary file to remove when a signal ends the process.
 char gTemporary[PATH_MAX + 32];
-constexpr int kMaxSignal = 65;
-struct sigaction gPrevious[kMaxSignal];
-bool gInstalled[kMaxSignal];
-
-// Every signal whose default action ends the process (SIGKILL and SIGSTOP
-// cannot be caught), the real-time ones included.
-std::vector<int> FatalSignals()
-{
-    std::vector<int> s = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,
-                          SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,
-                          SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
-    for (int sig = SIGRTMIN; sig <= SIGRTMAX && sig < kMaxSignal; ++sig)
-        s.push_back(sig);
-    return s;
-}
+SignalCatcher gCleanup;
 
 extern "C" void RemoveTemporaryAndDie(int sig)
 {
@@ -46,25 +34,10 @@ extern "C" void RemoveTemporaryAndDie(int sig)
 void ArmCleanup(const std::string& temporary)
 {
     std::strncpy(gTemporary, temporary.c_str(), sizeof gTemporary - 1);
-    for (const int sig : FatalSignals()) {
-        struct sigaction now {};
-        now.sa_handler = RemoveTemporaryAndDie;
-        now.sa_flags = SA_RESETHAND | SA_RESTART;
-        sigemptyset(&now.sa_mask);
-        ::sigaction(sig, nullptr, &gPrevious[sig]);
-        // A signal ignored by whoever started us (nohup) stays ignored.
-        gInstalled[sig] = gPrevious[sig].sa_handler != SIG_IGN;
-        if (gInstalled[sig])
-            ::sigaction(sig, &now, nullptr);
-    }
+    gCleanup.Catch(FatalSignals(), RemoveTemporaryAndDie);
 }
 
-void DisarmCleanup()
-{
-    for (int sig = 0; sig < kMaxSignal; ++sig)
-        if (std::exchange(gInstalled[sig], false))
-            ::sigaction(sig, &gPrevious[sig], nullptr);
-}
+void DisarmCleanup() { gCleanup.Restore(); }
 
 // /dev/stdout, /dev/stderr, /dev/fd/N and /proc/self/fd/N name descriptors
 // this process already has; opening them anew would start at offset 0.

@@ -85,7 +85,8 @@ int ChildProcess::Wait()
     return status;
 }
 
-ChildProcess Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment)
+ChildProcess Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                   const std::vector<int>& ignored)
 {
     std::signal(SIGPIPE, SIG_IGN); // a child that quits early must not end the tests
     int in[2], out[2], err[2];
@@ -110,6 +111,8 @@ ChildProcess Spawn(const std::vector<std::string>& argv, const std::vector<std::
     env.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
+        for (const int sig : ignored)
+            std::signal(sig, SIG_IGN);
         ::dup2(in[0], 0);
         ::dup2(out[1], 1);
         ::dup2(err[1], 2);

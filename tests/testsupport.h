@@ -70,7 +70,9 @@ struct ChildProcess {
 };
 // `environment` entries ("NAME=value") are added to this process's own,
 // replacing an inherited entry of the same name.
-ChildProcess Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment = {});
+// `ignored` signals are ignored in the child from its start, as nohup does.
+ChildProcess Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment = {},
+                   const std::vector<int>& ignored = {});
 
 // Reads from `fd` until `wanted` bytes came, the other end closed, or
 // `timeoutMs` passed without data.

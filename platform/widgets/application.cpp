@@ -1,6 +1,7 @@
 #include "platform/widgets/application.h"
 
 #include "base/exception.h"
+#include "base/signals.h"
 #include "platform/widgets/form.h"
 
 #include <QApplication>
@@ -66,18 +67,13 @@ void Application::CloseMainFormOnSignals()
         if (mainForm_)
             mainForm_->close();
     });
-    for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
-        struct sigaction action {};
-        action.sa_handler = ForwardSignal;
-        action.sa_flags = SA_RESTART;
-        sigemptyset(&action.sa_mask);
-        ::sigaction(sig, &action, nullptr);
-    }
+    caught_.Catch({SIGTERM, SIGINT, SIGHUP}, ForwardSignal);
 }
 
 Application::~Application()
 {
     DestroyMainForm();
+    caught_.Restore();
     signalNotifier_.reset();
     if (translator_)
         QCoreApplication::removeTranslator(translator_.get());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/signals.h"
+
 #include <QMessageBox>
 #include <QObject>
 #include <QString>
@@ -36,8 +38,10 @@ QString ExceptionDisplayText(const QString& message);
 // own options (-style, -reverse, -qwindowtitle...) have no effect, while
 // its environment variables (QT_QPA_PLATFORM...) still do. Qt's own texts
 // (context menus, standard buttons) are shown in Chinese when Qt's zh_CN
-// translations are installed. SIGTERM, SIGINT and SIGHUP close the main form
-// the normal way, so its destruction handler runs.
+// translations are installed. The first SIGTERM, SIGINT or SIGHUP closes the
+// main form the normal way, so its destruction handler runs; the next one has
+// its default action (a window that is stuck still ends), and one that the
+// program's launcher ignored (nohup) stays ignored.
 class Application {
 public:
     explicit Application(const char* programName);
@@ -72,6 +76,7 @@ private:
     std::unique_ptr<QApplication> qapp_;
     std::unique_ptr<QTranslator> translator_;
     std::unique_ptr<QSocketNotifier> signalNotifier_;
+    SignalCatcher caught_;
     QString title_;
     Form* mainForm_ = nullptr;
 };
