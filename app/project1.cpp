@@ -19,8 +19,9 @@ TForm1* StartProject1(Application& app)
     // gives the main window one has nothing to do.
     app.SetTitle(QStringLiteral("Lumetra"));
     ApplyStyle(QStringLiteral("Silver"));
-    // A window that cannot be built (a broken description) is reported like
-    // any other error; the program then has no window to run.
+    // A window that cannot be built (a faulty description; the message names
+    // the control and the field) is shown in an error box, and the program
+    // ends with status 1 before it has written any file.
     if (!app.Guard([] { Form1 = new TForm1(); }))
         return nullptr;
     app.CreateForm(Form1);

@@ -1,13 +1,17 @@
 #pragma once
 
+#include "conversion/command.h"
 #include "files/filesystem.h"
 #include "platform/widgets/form.h"
 
 #include <QString>
 
+#include <memory>
+
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QProgressDialog;
 class QPushButton;
 class QStatusBar;
 class QTabWidget;
@@ -61,7 +65,16 @@ public:
     void Button5Click();
     void Memo1DblClick();
     void FormDestroy();
+
+private:
+    std::unique_ptr<QProgressDialog> MakeProgressDialog(int total);
+    bool converting_ = false;
 };
+
+// The status line after a run: the lines that came back empty because they
+// failed (how many, the first of them and why), or how far a cancelled run
+// got; empty after a run that converted every line.
+QString ReportText(const ConvertReport& report);
 
 // The one instance, created at start and owned by the application object.
 extern TForm1* Form1;

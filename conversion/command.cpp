@@ -1,6 +1,7 @@
 #include "conversion/command.h"
 
 #include "conversion/script.h"
+#include "base/exception.h"
 #include "conversion/scriptpool.h"
 #include "platform/textbox.h"
 
@@ -29,20 +30,46 @@ QString ConvertLineByScript(const QString& line, TextBox& Memo_JS, const TextBox
     return TryConvertLineByScript(line, Memo_JS, Memo_PY, Memo_JSMB, ignored).value_or(QString());
 }
 
-void ConvertMemo(TextBox& Memo1, TextBox& Memo2, TextBox& Memo_JS, const TextBox& Memo_PY, const TextBox& Memo_JSMB,
-                 const ConvertProgress& progress)
+namespace {
+thread_local bool tConverting = false;
+}
+
+ConvertReport ConvertMemo(TextBox& Memo1, TextBox& Memo2, TextBox& Memo_JS, const TextBox& Memo_PY,
+                          const TextBox& Memo_JSMB, const ConvertProgress& progress)
 {
     using namespace std::chrono_literals;
+    if (tConverting)
+        throw Exception(QStringLiteral("A conversion is already running"));
+    tConverting = true;
+    struct Running {
+        ~Running() { tConverting = false; }
+    } running;
+
     Memo2.Clear();
     const int n = Memo1.Count();
+    ConvertReport report;
+    report.total = n;
     if (n == 0)
-        return;
+        return report;
     QStringList lines;
     lines.reserve(n);
     for (int i = 0; i < n; ++i)
         lines << Memo1.Line(i);
-    const ScriptLayout layout(Memo_PY.Text(), Memo_JSMB.Text());
+    const QString dictionary = Memo_PY.Text();
+    const QString scriptTemplate = Memo_JSMB.Text();
+    const ScriptLayout layout(dictionary, scriptTemplate);
     auto batch = std::make_shared<ScriptBatch>(layout, lines);
+    if (scriptTemplate == ScriptTemplate()) {
+        const EndlessUnits endless(dictionary);
+        for (int i = 0; i < n; ++i)
+            if (const char16_t c = endless.FirstIn(lines[i]))
+                batch->Skip(i, QStringLiteral("词典中“%1”之后没有逗号，脚本不会结束").arg(QChar(c)));
+    }
+    // No line is started once this run is left, however it is left.
+    struct CancelOnExit {
+        ScriptBatch& batch;
+        ~CancelOnExit() { batch.Cancel(); }
+    } cancelOnExit{*batch};
     ScriptPool::Instance().Start(batch);
 
     // The results go to Memo2 in one step: a text box lays out what it is
@@ -55,10 +82,16 @@ void ConvertMemo(TextBox& Memo1, TextBox& Memo2, TextBox& Memo_JS, const TextBox
             break;
     }
     const int added = finished;
-    Memo2.AddLines(batch->Results(0, added));
     batch->Cancel();
+    Memo2.AddLines(batch->Results(0, added));
     if (added > 0)
         AssembleScript(Memo_JS, layout, lines[added - 1]);
+    const ScriptBatch::Failures failures = batch->FailuresIn(0, added);
+    report.added = added;
+    report.failed = failures.count;
+    report.firstFailed = failures.first;
+    report.firstError = failures.firstError;
+    return report;
 }
 
 } // namespace lumetra

@@ -78,6 +78,32 @@ QString ScriptLayout::Assemble(QStringView line) const
     return Assemble(line, script);
 }
 
+EndlessUnits::EndlessUnits(QStringView dictionaryText) : endless_(0x10000)
+{
+    const qsizetype lastComma = dictionaryText.lastIndexOf(QLatin1Char(','));
+    std::vector<bool> seen(0x10000);
+    for (qsizetype i = lastComma + 1; i < dictionaryText.size(); ++i)
+        seen[dictionaryText[i].unicode()] = true;
+    // A unit after the last comma never ends only when that is its first
+    // occurrence.
+    for (qsizetype i = 0; i <= lastComma; ++i)
+        seen[dictionaryText[i].unicode()] = false;
+    for (qsizetype i = lastComma + 1; i < dictionaryText.size(); ++i) {
+        const char16_t c = dictionaryText[i].unicode();
+        if (seen[c] && c > 200)
+            any_ = endless_[c] = true;
+    }
+}
+
+char16_t EndlessUnits::FirstIn(QStringView line) const
+{
+    if (any_)
+        for (const QChar c : line)
+            if (endless_[c.unicode()])
+                return c.unicode();
+    return 0;
+}
+
 QString ScriptTemplate()
 {
     return FormDescription::Load(QStringLiteral("TForm1")).InitialText(QStringLiteral("Memo_JSMB"));

@@ -4,6 +4,7 @@
 #include <QStringView>
 
 #include <optional>
+#include <vector>
 
 namespace lumetra {
 
@@ -40,6 +41,22 @@ public:
 
 private:
     QString head_, tail_;
+};
+
+// Lines on which the script template never ends with a given dictionary
+// text: the template looks up each unit above 200 that occurs in the text
+// and copies from its first occurrence up to the next comma; where no comma
+// follows that occurrence, its loop reads past the end of the text for ever.
+// Only a dictionary changed by hand lacks such a comma.
+class EndlessUnits {
+public:
+    explicit EndlessUnits(QStringView dictionaryText);
+    // The first unit of `line` on which the template would never end, or 0.
+    char16_t FirstIn(QStringView line) const;
+
+private:
+    std::vector<bool> endless_; // per code unit
+    bool any_ = false;
 };
 
 // The script template: the initial text of the window's Memo_JSMB.

@@ -15,16 +15,25 @@ namespace lumetra {
 ScriptBatch::ScriptBatch(ScriptLayout layout, QStringList lines)
     : layout_(std::move(layout)),
       lines_(std::move(lines)),
-      results_(static_cast<std::size_t>(lines_.size())),
-      done_(static_cast<std::size_t>(lines_.size()))
+      results_(static_cast<std::size_t>(lines_.size())), errors_(static_cast<std::size_t>(lines_.size())),
+      done_(static_cast<std::size_t>(lines_.size())), failed_(static_cast<std::size_t>(lines_.size())),
+      skipped_(static_cast<std::size_t>(lines_.size()))
 {
+}
+
+void ScriptBatch::Skip(int index, const QString& reason)
+{
+    skipped_[static_cast<std::size_t>(index)] = true;
+    Finish(index, std::nullopt, reason);
 }
 
 int ScriptBatch::Take()
 {
     if (cancelled_)
         return -1;
-    const int i = next_.fetch_add(1);
+    int i = next_.fetch_add(1);
+    while (i < Size() && skipped_[static_cast<std::size_t>(i)])
+        i = next_.fetch_add(1);
     return i < Size() ? i : -1;
 }
 
@@ -33,11 +42,16 @@ const QString& ScriptBatch::Script(int index, QString& buffer) const
     return layout_.Assemble(lines_[index], buffer);
 }
 
-void ScriptBatch::Finish(int index, QString result)
+void ScriptBatch::Finish(int index, std::optional<QString> result, const QString& error)
 {
     std::lock_guard lock(mutex_);
-    results_[static_cast<std::size_t>(index)] = std::move(result);
-    done_[static_cast<std::size_t>(index)] = true;
+    const auto i = static_cast<std::size_t>(index);
+    failed_[i] = !result;
+    if (result)
+        results_[i] = std::move(*result);
+    else
+        errors_[i] = error;
+    done_[i] = true;
     while (finished_ < Size() && done_[static_cast<std::size_t>(finished_)])
         ++finished_;
     finishedSoFar_.store(finished_, std::memory_order_release);
@@ -64,6 +78,21 @@ QStringList ScriptBatch::Results(int from, int to)
     for (int i = from; i < to; ++i)
         out << results_[static_cast<std::size_t>(i)];
     return out;
+}
+
+ScriptBatch::Failures ScriptBatch::FailuresIn(int from, int to)
+{
+    std::lock_guard lock(mutex_);
+    Failures f;
+    for (int i = from; i < to; ++i) {
+        if (!failed_[static_cast<std::size_t>(i)])
+            continue;
+        if (f.count++ == 0) {
+            f.first = i;
+            f.firstError = errors_[static_cast<std::size_t>(i)];
+        }
+    }
+    return f;
 }
 
 namespace {
@@ -103,8 +132,8 @@ ScriptPool::~ScriptPool()
 {
     {
         std::lock_guard lock(mutex_);
-        if (batch_)
-            batch_->Cancel();
+        for (const auto& batch : batches_)
+            batch->Cancel();
     }
     threads_.clear(); // stops and joins them
 }
@@ -113,9 +142,7 @@ void ScriptPool::Start(const std::shared_ptr<ScriptBatch>& batch)
 {
     {
         std::lock_guard lock(mutex_);
-        if (batch_)
-            batch_->Cancel();
-        batch_ = batch;
+        batches_.push_back(batch);
     }
     wake_.notify_all();
 }
@@ -132,11 +159,21 @@ void ScriptPool::Work(std::stop_token stop)
         int index = -1;
         {
             std::unique_lock lock(mutex_);
-            if (!wake_.wait(lock, stop, [&] { return batch_ && (index = batch_->Take()) >= 0; }))
+            // The oldest batch with a line left; batches with none are done
+            // with as far as the workers are concerned.
+            const auto next = [&] {
+                for (; !batches_.empty(); batches_.pop_front())
+                    if ((index = batches_.front()->Take()) >= 0)
+                        return true;
+                return false;
+            };
+            if (!wake_.wait(lock, stop, next))
                 break;
-            batch = batch_;
+            batch = batches_.front();
         }
-        batch->Finish(index, EvalScript(batch->Script(index, script), QStringLiteral("trans()")));
+        QString error;
+        std::optional<QString> result = TryEvalScript(batch->Script(index, script), QStringLiteral("trans()"), error);
+        batch->Finish(index, std::move(result), error);
         ScriptControl::PrepareEngine();
     }
     ScriptControl::DropPreparedEngine();

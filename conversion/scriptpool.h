@@ -8,8 +8,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <thread>
 #include <vector>
@@ -33,8 +35,19 @@ public:
     int WaitForProgress(int known, std::chrono::milliseconds timeout, bool spin = false);
     // No line is started after this; lines under way finish unseen.
     void Cancel() { cancelled_ = true; }
+    // Before Start: line `index` is not evaluated; it is finished at once
+    // with an empty result, failed for `reason`.
+    void Skip(int index, const QString& reason);
     // Results of lines [from, to), which must be finished.
     QStringList Results(int from, int to);
+    // Lines among [from, to) (finished) whose evaluation failed, the first
+    // of them (or -1) and why.
+    struct Failures {
+        int count = 0;
+        int first = -1;
+        QString firstError;
+    };
+    Failures FailuresIn(int from, int to);
 
 private:
     friend class ScriptPool;
@@ -43,7 +56,7 @@ private:
     // Line `index`'s script, built in `buffer` (which keeps its capacity
     // from line to line).
     const QString& Script(int index, QString& buffer) const;
-    void Finish(int index, QString result);
+    void Finish(int index, std::optional<QString> result, const QString& error);
 
     const ScriptLayout layout_;
     const QStringList lines_;
@@ -52,22 +65,26 @@ private:
     std::mutex mutex_;
     std::condition_variable progress_;
     std::vector<QString> results_;
-    std::vector<bool> done_;
+    std::vector<QString> errors_; // of failed lines
+    std::vector<bool> done_, failed_;
+    std::vector<bool> skipped_; // set before Start only
     int finished_ = 0;                  // lines [0, finished_) are done
     std::atomic<int> finishedSoFar_{0}; // finished_, readable without the lock
 };
 
 // Worker threads (one per core, at least two; fewer when the system will
 // not start more, and Instance() raises std::system_error when it starts
-// none), each keeping a fresh engine ready for its next line. One pool per process, stopped when the
-// application object goes away.
+// none), each keeping a fresh engine ready for its next line. One pool per
+// process, stopped when the application object goes away. Batches are
+// served in the order they were started: a batch never takes another's
+// threads away.
 class ScriptPool {
 public:
     static ScriptPool& Instance();
     ~ScriptPool();
 
-    // Starts evaluating the batch's lines; the previous batch, if any, gets
-    // no more lines.
+    // Queues the batch's lines for evaluation after those of batches started
+    // before it (a cancelled batch gives up its turn).
     void Start(const std::shared_ptr<ScriptBatch>& batch);
 
 private:
@@ -76,7 +93,7 @@ private:
 
     std::mutex mutex_;
     std::condition_variable_any wake_;
-    std::shared_ptr<ScriptBatch> batch_;
+    std::deque<std::shared_ptr<ScriptBatch>> batches_;
     std::vector<std::jthread> threads_; // last: stopped and joined before the rest goes
 };
 

@@ -17,7 +17,7 @@ namespace lumetra {
 namespace {
 
 std::atomic<bool> gAvailable{true};
-std::atomic<long long> gTimeLimitMs{2000};
+std::atomic<long long> gTimeLimitMs{30000};
 
 // Interrupts every guarded evaluation that outlives its deadline. One thread
 // for the whole process, started on first use.

@@ -45,10 +45,10 @@ public:
     // An ExecuteStatement or Eval still running after this long is
     // interrupted and fails; kNoTimeLimit lets it run to its end. One
     // long-lived watchdog thread guards every evaluation of the process.
-    // Default 2 s: a line of the window (a displayed row, a few hundred code
-    // units at most) converts in a few milliseconds even with every core
-    // busy, so only a script that never ends (a dictionary edited to lack a
-    // comma after a character) gets near it, and then costs 2 s per line.
+    // Default 30 s, a backstop only: a line of the window (a displayed row,
+    // a few hundred code units at most) converts in milliseconds even on a
+    // loaded machine, the command recognises the scripts that would never
+    // end before it runs them, and the window can cancel a run at any time.
     static constexpr std::chrono::milliseconds kNoTimeLimit = std::chrono::milliseconds::max();
     static void SetTimeLimit(std::chrono::milliseconds limit);
     static std::chrono::milliseconds TimeLimit();

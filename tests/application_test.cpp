@@ -5,7 +5,14 @@
 #include "tests/testsupport.h"
 
 #include <QApplication>
+#include <QAction>
+#include <QImage>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace lumetra;
 
@@ -66,4 +73,44 @@ TEST(Style, FoundByStoredNameOrReported)
     EXPECT_EQ(shown[0].buttons, QMessageBox::StandardButtons(QMessageBox::Close));
     EXPECT_EQ(StoredStyleName("/* @style-name: Silver */\nQWidget{}"), QStringLiteral("Silver"));
     EXPECT_EQ(StoredStyleName("QWidget{}"), QString());
+}
+
+namespace {
+
+// The darkest ink in a rectangle of an image, as grey (0 black .. 255 white).
+int DarkestInk(const QImage& image, const QRect& rect)
+{
+    int darkest = 255;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            darkest = std::min(darkest, qGray(image.pixel(x, y)));
+    return darkest;
+}
+
+} // namespace
+
+TEST(Style, DisabledThingsAreDrawnGreyed)
+{
+    ASSERT_TRUE(ApplyStyle(QStringLiteral("Silver")));
+    // A menu as the edit boxes' own: entries that cannot be used now are
+    // disabled and must look it.
+    QMenu menu;
+    QAction* enabled = menu.addAction(QStringLiteral("全选"));
+    QAction* disabled = menu.addAction(QStringLiteral("粘贴"));
+    disabled->setEnabled(false);
+    menu.popup(QPoint(0, 0));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    const QImage image = menu.grab().toImage();
+    const int enabledInk = DarkestInk(image, menu.actionGeometry(enabled));
+    const int disabledInk = DarkestInk(image, menu.actionGeometry(disabled));
+    EXPECT_GT(disabledInk - enabledInk, 60) << enabledInk << " " << disabledInk;
+    menu.close();
+
+    QPushButton on(QStringLiteral("查询")), off(QStringLiteral("查询"));
+    off.setEnabled(false);
+    for (QPushButton* b : {&on, &off})
+        b->resize(80, 25);
+    const int onInk = DarkestInk(on.grab().toImage(), on.rect().adjusted(4, 4, -4, -4));
+    const int offInk = DarkestInk(off.grab().toImage(), off.rect().adjusted(4, 4, -4, -4));
+    EXPECT_GT(offInk - onInk, 60) << onInk << " " << offInk;
 }

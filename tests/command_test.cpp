@@ -1,6 +1,8 @@
 #include "conversion/command.h"
 #include "conversion/dictionary.h"
 #include "conversion/script.h"
+#include "conversion/scriptpool.h"
+#include "base/exception.h"
 #include "platform/scripthost.h"
 #include "platform/textbox.h"
 #include "tests/testsupport.h"
@@ -186,4 +188,83 @@ TEST(ConversionCommand, CancellingKeepsAnExactPrefix)
     for (int i = 0; i < kept; ++i)
         EXPECT_EQ(boxes.Memo2.Line(i), ConvertLineByScript(boxes.Memo1.Line(i), js, boxes.Memo_PY, boxes.Memo_JSMB));
     EXPECT_EQ(boxes.Memo_JS.Text(), js.Text());
+}
+
+TEST(ConversionCommand, LinesThatWouldNeverEndAreNotRunAndEveryFailureIsReported)
+{
+    // Where no comma follows a unit's first occurrence, the template would
+    // read past the end of the text for ever: such lines are not run.
+    const struct {
+        const char* name;
+        QString dictionary;
+        QString input;
+        QStringList output;
+        int failed;
+        int first;
+        QString errorPart;
+    } cases[] = {
+        {"reading without its comma", QStringLiteral("文wen,中zhong"), QStringLiteral("文\r\n中文\r\nabc"),
+         {QStringLiteral("wen "), QString(), QStringLiteral("abc")}, 1, 1, QStringLiteral("“中”")},
+        {"later occurrence without a comma", QStringLiteral("中zhong,中x"), QStringLiteral("中"),
+         {QStringLiteral("zhong ")}, 0, -1, QString()},
+        {"tone-marked letter at the end", QStringLiteral("文wā"), QStringLiteral("a\r\nā"),
+         {QStringLiteral("a"), QString()}, 1, 1, QStringLiteral("“ā”")},
+        {"unit the template never looks up", QStringLiteral("文wen,x"), QStringLiteral("x"),
+         {QStringLiteral("x")}, 0, -1, QString()},
+        {"script that does not parse", QStringLiteral("中zhong,\r\n"), QStringLiteral("中\r\n中"),
+         {QString(), QString()}, 2, 0, QStringLiteral("SyntaxError")},
+    };
+    for (const auto& c : cases) {
+        Boxes boxes(c.input, c.dictionary);
+        const ConvertReport report =
+            ConvertMemo(boxes.Memo1, boxes.Memo2, boxes.Memo_JS, boxes.Memo_PY, boxes.Memo_JSMB);
+        QStringList lines;
+        for (int i = 0; i < boxes.Memo2.Count(); ++i)
+            lines << boxes.Memo2.Line(i);
+        EXPECT_EQ(lines, c.output) << c.name;
+        EXPECT_EQ(report.added, c.output.size()) << c.name;
+        EXPECT_EQ(report.total, c.output.size()) << c.name;
+        EXPECT_EQ(report.failed, c.failed) << c.name;
+        EXPECT_EQ(report.firstFailed, c.first) << c.name;
+        EXPECT_TRUE(report.firstError.contains(c.errorPart)) << c.name << ": " << report.firstError.toStdString();
+    }
+}
+
+TEST(ConversionCommand, ARunCannotBeNestedAndIsCancelledOnAnyWayOut)
+{
+    Boxes outer(RandomLines(300, 7));
+    bool nestedRefused = false;
+    EXPECT_THROW(ConvertMemo(outer.Memo1, outer.Memo2, outer.Memo_JS, outer.Memo_PY, outer.Memo_JSMB,
+                             [&](int, int) {
+                                 Boxes inner(QStringLiteral("中"));
+                                 try {
+                                     inner.Run();
+                                 } catch (const Exception& e) {
+                                     nestedRefused = e.Message() == QStringLiteral("A conversion is already running");
+                                     throw;
+                                 }
+                                 return true;
+                             }),
+                 Exception);
+    EXPECT_TRUE(nestedRefused);
+    // The abandoned run gives up its turn: the next one is served in full.
+    Boxes next(QStringLiteral("中国\r\nabc"));
+    EXPECT_EQ(next.Run(), (QStringList{QStringLiteral("zhōng guó "), QStringLiteral("abc")}));
+}
+
+TEST(ScriptPool, BatchesStartedTogetherAreEachServedInFull)
+{
+    const ScriptLayout layout(EmbeddedDictionaryText(), ScriptTemplate());
+    const QStringList lines = RandomLines(60, 9).split(QStringLiteral("\r\n"));
+    std::shared_ptr<ScriptBatch> batches[] = {std::make_shared<ScriptBatch>(layout, lines),
+                                              std::make_shared<ScriptBatch>(layout, lines)};
+    for (const auto& b : batches)
+        ScriptPool::Instance().Start(b);
+    for (const auto& b : batches) {
+        int done = 0;
+        for (int wait = 0; wait < 120 && done < b->Size(); ++wait)
+            done = b->WaitForProgress(done, 1000ms);
+        EXPECT_EQ(done, b->Size()) << "a later batch does not starve an earlier one";
+    }
+    EXPECT_EQ(batches[0]->Results(0, batches[0]->Size()), batches[1]->Results(0, batches[1]->Size()));
 }

@@ -142,3 +142,64 @@ TEST(Form, AlignedControlsFollowTheirParent)
     EXPECT_EQ(status->geometry(), statusBefore.adjusted(0, 60, 100, 60)) << "bottom: stays at the bottom, full width";
     EXPECT_EQ(pages->geometry(), pagesBefore.adjusted(0, 0, 100, 0)) << "top: stays at the top, full width";
 }
+
+TEST(FormDescription, AFaultyDescriptionIsRefusedNamingTheField)
+{
+    using Change = std::function<void(QJsonObject&, QJsonArray&)>;
+    const auto control = [](const char* name, const char* key, QJsonValue value) -> Change {
+        return [=](QJsonObject&, QJsonArray& controls) {
+            SetControlField(controls, QString::fromLatin1(name), QString::fromLatin1(key), value);
+        };
+    };
+    const struct {
+        Change change;
+        const char* message;
+    } cases[] = {
+        {control("Memo1", "kind", QStringLiteral("textArea")),
+         R"(control "Memo1": field "kind" has the unknown value "textArea")"},
+        {control("Memo1", "parent", QStringLiteral("GroupBox9")),
+         R"(control "Memo1": field "parent" names "GroupBox9", which is not declared before it)"},
+        {control("Memo1", "align", QStringLiteral("middle")),
+         R"(control "Memo1": field "align" has the unknown value "middle")"},
+        {control("Memo1", "wordWrap", QStringLiteral("yes")), R"(control "Memo1": field "wordWrap" must be true or false)"},
+        {control("Button3", "width", QStringLiteral("75")), R"(control "Button3": field "width" must be a whole number)"},
+        {control("Button3", "captoin", QStringLiteral("x")), R"(control "Button3": field "captoin" is not known)"},
+        {control("PageControl1", "activePage", QStringLiteral("Memo1")),
+         R"(control "PageControl1": field "activePage" names "Memo1", which is not one of its pages)"},
+        {control("Button3", "name", QStringLiteral("Button1")), R"(control "Button1": the name is used twice)"},
+        {[](QJsonObject& form, QJsonArray&) { form.insert(QStringLiteral("position"), QStringLiteral("middle")); },
+         R"(the window: field "position" has the unknown value "middle")"},
+        {[](QJsonObject& form, QJsonArray&) {
+             form.insert(QStringLiteral("borderIcons"), QJsonArray{QStringLiteral("help")});
+         },
+         R"(the window: field "borderIcons" has the unknown value "help")"},
+        {[](QJsonObject& form, QJsonArray&) { form.remove(QStringLiteral("clientWidth")); },
+         R"(the window: field "clientWidth" is missing)"},
+    };
+    for (const auto& c : cases) {
+        try {
+            ChangedDescription(c.change);
+            ADD_FAILURE() << "accepted: " << c.message;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Invalid window description: ") + QString::fromUtf8(c.message));
+        }
+    }
+}
+
+TEST(Form, AControlTheProgramNeedsMustBeThereAndOfItsKind)
+{
+    Form form(ChangedDescription([](QJsonObject&, QJsonArray& controls) {
+        SetControlField(controls, QStringLiteral("Button3"), QStringLiteral("kind"), QStringLiteral("label"));
+    }));
+    EXPECT_NE(form.Require<QPushButton>(QStringLiteral("Button1"), "button"), nullptr);
+    for (const char* name : {"Button3", "Button9"}) {
+        try {
+            form.Require<QPushButton>(QString::fromLatin1(name), "button");
+            ADD_FAILURE() << name;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(),
+                      QStringLiteral("Invalid window description: control \"%1\" is missing or is not a button")
+                          .arg(QString::fromLatin1(name)));
+        }
+    }
+}

@@ -1,6 +1,7 @@
 #include "app/project1.h"
 #include "app/unit1.h"
 #include "conversion/dictionary.h"
+#include "conversion/script.h"
 #include "conversion/transliterator.h"
 #include "platform/scripthost.h"
 #include "platform/widgets/application.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -112,6 +114,39 @@ TEST_F(Window, OpensAsDescribed)
     EXPECT_EQ(form->Memo_PY->Text().count(QLatin1Char(',')), 20875) << "dictionary loaded at start";
 }
 
+TEST_F(Window, TheBoxesFontDrawsEveryToneMarkedLetter)
+{
+    // Some Chinese faces have blank glyphs for the letters with a caron.
+    const QFontMetrics metrics(lumetra::test::EditOf(form->Memo2)->font());
+    for (const QChar c : QStringLiteral("āáǎàēéěèīíǐìōóǒòūúǔùǖǘǚǜü"))
+        EXPECT_GT(metrics.tightBoundingRect(QString(c)).height(), 0) << QString(c).toStdString();
+}
+
+TEST_F(Window, AlignedControlsFillTheClientAreaOfTheirParent)
+{
+    // Top and bottom: the parent's full width at their own height; client:
+    // what is left. A group box's client area is inside its frame, below
+    // its caption.
+    const auto inside = [](QGroupBox* box) {
+        return box->rect().adjusted(2, box->fontMetrics().height() + 2, -2, -2);
+    };
+    const QRect page = form->TabSheet1->rect();
+    const struct {
+        QWidget* control;
+        QRect expected;
+    } cases[] = {
+        {form->PageControl1, QRect(0, 0, 511, 321)},
+        {form->StatusBar1, QRect(0, 358, 511, 19)},
+        {form->GroupBox1, QRect(0, 0, page.width(), 137)},
+        {form->GroupBox2, QRect(0, 137, page.width(), page.height() - 137)},
+        {form->Memo1, inside(form->GroupBox1)},
+        {form->Memo2, inside(form->GroupBox2)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.control->geometry(), c.expected) << c.control->objectName().toStdString();
+    EXPECT_GT(form->Memo1->y(), form->GroupBox1->fontMetrics().height()) << "the caption stays visible";
+}
+
 TEST_F(Window, TabWalksTheSequenceAndNeverTypesATab)
 {
     using lumetra::test::EditOf;
@@ -186,7 +221,7 @@ TEST_F(Window, QueryConvertsTheInputBox)
 
 TEST_F(Window, WrappedParagraphGivesOneOutputLinePerDisplayedRow)
 {
-    // At the box's width in the window's 13-pixel font, 37 characters make a
+    // At the box's width in the window's 13-pixel font, 38 characters make a
     // row: the row breaks below are those of WenQuanYi Micro Hei.
     ASSERT_TRUE(QFontDatabase::families().contains(QStringLiteral("WenQuanYi Micro Hei")))
         << "this test needs fonts-wqy-microhei (scripts/common.sh installs it)";
@@ -196,10 +231,10 @@ TEST_F(Window, WrappedParagraphGivesOneOutputLinePerDisplayedRow)
         paragraph += kSample;
     form->Memo1->SetText(paragraph + QStringLiteral("\r\n中"));
     const QStringList rows{
-        QStringLiteral("钓鱼岛是中国固有领土，又称作钓鱼山、钓屿、钓台或者是钓鱼台岛。钓鱼岛是中"),
-        QStringLiteral("国固有领土，又称作钓鱼山、钓屿、钓台或者是钓鱼台岛。钓鱼岛是中国固有领"),
-        QStringLiteral("土，又称作钓鱼山、钓屿、钓台或者是钓鱼台岛。钓鱼岛是中国固有领土，又称作"),
-        QStringLiteral("钓鱼山、钓屿、钓台或者是钓鱼台岛。"),
+        QStringLiteral("钓鱼岛是中国固有领土，又称作钓鱼山、钓屿、钓台或者是钓鱼台岛。钓鱼岛是中国"),
+        QStringLiteral("固有领土，又称作钓鱼山、钓屿、钓台或者是钓鱼台岛。钓鱼岛是中国固有领土，又"),
+        QStringLiteral("称作钓鱼山、钓屿、钓台或者是钓鱼台岛。钓鱼岛是中国固有领土，又称作钓鱼山、"),
+        QStringLiteral("钓屿、钓台或者是钓鱼台岛。"),
         QStringLiteral("中"),
     };
     ASSERT_EQ(form->Memo1->Count(), rows.size());
@@ -248,13 +283,13 @@ TEST_F(Window, WebButtonsOpenTheirAddresses)
 
 namespace {
 
-// Input lines that each take the whole (shortened) time limit: the
-// dictionary is made to lack the comma after 中.
+// Input lines that each take the whole (shortened) time limit: the script
+// is made to end in a loop that never ends, which the command cannot know.
 struct SlowRun {
     explicit SlowRun(TForm1* form, int lines)
     {
         ScriptControl::SetTimeLimit(std::chrono::milliseconds(200));
-        form->Memo_PY->SetText(QStringLiteral("中zhong"));
+        form->Memo_JSMB->SetText(ScriptTemplate() + QStringLiteral("for (;;) {}\r\n"));
         QStringList text;
         for (int i = 0; i < lines; ++i)
             text << QStringLiteral("a%1中").arg(i);
@@ -268,28 +303,45 @@ struct SlowRun {
 
 TEST_F(Window, LongRunShowsProgressAndCancelKeepsThePrefix)
 {
-    SlowRun slow(form, 40); // about 4 s on two workers
-    bool sawDialog = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        for (QProgressDialog* d : form->findChildren<QProgressDialog*>())
-            if (d->isVisible() && d->value() >= 4) {
+    // 取消 and the dialog's own close button stop the run alike.
+    for (const bool byCloseButton : {false, true}) {
+        SlowRun slow(form, 40); // about 4 s on two workers
+        bool sawDialog = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (QProgressDialog* d : form->findChildren<QProgressDialog*>()) {
+                if (!d->isVisible() || d->value() < 4 || sawDialog)
+                    continue;
                 sawDialog = true;
                 EXPECT_EQ(d->labelText(), QStringLiteral("正在转换……"));
-                d->cancel();
+                EXPECT_EQ(d->windowTitle(), form->windowTitle());
+                EXPECT_EQ(d->minimumSize(), d->maximumSize()) << "fixed size";
+                EXPECT_FALSE(d->windowFlags() & Qt::WindowMaximizeButtonHint);
+                EXPECT_GE(d->width(), d->fontMetrics().horizontalAdvance(d->windowTitle())) << "the title fits";
+                // A modal dialog would keep the window manager's close
+                // request from reaching the window.
+                EXPECT_EQ(d->windowModality(), Qt::NonModal);
+                if (byCloseButton)
+                    d->close();
+                else
+                    d->cancel();
             }
-    });
-    poll.start(20);
-    QElapsedTimer clock;
-    clock.start();
-    Press(form->Button3);
-    poll.stop();
-    EXPECT_TRUE(sawDialog);
-    EXPECT_LT(clock.elapsed(), 3000) << "cancelled before the end";
-    const QStringList kept = Lines(*form->Memo2);
-    EXPECT_GE(kept.size(), 4);
-    EXPECT_LT(kept.size(), 40);
-    EXPECT_EQ(kept, QStringList(kept.size(), QString())) << "lines that time out are empty";
+        });
+        poll.start(20);
+        QElapsedTimer clock;
+        clock.start();
+        Press(form->Button3);
+        poll.stop();
+        EXPECT_TRUE(sawDialog) << byCloseButton;
+        const QStringList kept = Lines(*form->Memo2);
+        EXPECT_GE(kept.size(), 4);
+        EXPECT_LT(kept.size(), 40) << "cancelled before the end";
+        EXPECT_EQ(kept, QStringList(kept.size(), QString())) << "lines that time out are empty";
+        EXPECT_EQ(form->StatusBar1->currentMessage(),
+                  QStringLiteral("%1 行未能转换，第一处在第 1 行：Script interrupted: time limit exceeded")
+                      .arg(kept.size()))
+            << "the window says so";
+    }
 }
 
 TEST_F(Window, InputDuringARunIsDiscardedNotQueued)
@@ -314,13 +366,29 @@ TEST(WindowRun, ClosingTheWindowDuringARunEndsTheProgramNormally)
     TForm1* form = StartProject1(*Application::Instance());
     SlowRun slow(form, 40);
     QTimer::singleShot(0, form->Button3, &QPushButton::click);
-    QTimer::singleShot(500, form, &QWidget::close);
-    QElapsedTimer clock;
-    clock.start();
+    // Closed as the window manager closes it, once the progress dialog is up.
+    // The window manager's request is dropped for a window that a modal
+    // window blocks: nothing may be modal during a run.
+    bool modal = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QProgressDialog* d : form->findChildren<QProgressDialog*>())
+            if (d->isVisible()) {
+                modal = QGuiApplication::modalWindow() != nullptr;
+                poll.stop();
+                form->close();
+            }
+    });
+    poll.start(20);
+    int converted = -1;
+    QObject scope; // the connection ends with the test
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &scope, [&] { converted = form->Memo2->Count(); });
     QApplication::setQuitOnLastWindowClosed(true); // as in the program
     Application::Instance()->Run();                // FormDestroy runs when the loop ends
     QApplication::setQuitOnLastWindowClosed(false);
-    EXPECT_LT(clock.elapsed(), 3000) << "the run was cancelled";
+    EXPECT_FALSE(modal);
+    EXPECT_GE(converted, 0);
+    EXPECT_LT(converted, 40) << "the run was cancelled";
     EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("Pinyin.dat"))));
 }
 
@@ -346,6 +414,24 @@ TEST(WindowProcess, SignalsCloseTheWindowTheNormalWay)
         EXPECT_FALSE(errors.contains("nosuch")) << errors.toStdString();
         EXPECT_FALSE(QFile::exists(file)) << sig;
     }
+}
+
+TEST(WindowProcess, ASignalItsLauncherIgnoredStaysIgnored)
+{
+    ScopedWorkDir dir;
+    test::ChildProcess child = test::Spawn({LUMETRA_WINDOW}, {"QT_QPA_PLATFORM=offscreen"}, {SIGHUP}); // as nohup
+    const QString file = dir.file(QStringLiteral("Pinyin.dat"));
+    for (int i = 0; i < 1000 && !QFile::exists(file); ++i)
+        QTest::qWait(10);
+    ASSERT_TRUE(QFile::exists(file));
+    QTest::qWait(100); // the event loop is running
+    ::kill(child.pid, SIGHUP);
+    QTest::qWait(300);
+    EXPECT_EQ(::waitpid(child.pid, nullptr, WNOHANG), 0) << "still running after SIGHUP";
+    ::kill(child.pid, SIGTERM);
+    const int status = child.Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_FALSE(QFile::exists(file));
 }
 
 TEST(WindowStart, WithoutAGbkConverterTheErrorSaysSo)

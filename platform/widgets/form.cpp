@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -67,11 +68,17 @@ Form::Form(const FormDescription& d, QWidget* parent) : QWidget(parent)
     // The stored face first, then Chinese faces this desktop has: a face
     // that is missing would be looked for (and the text's fallback searched)
     // at every use.
+    // The faces after the desktop's own draw Chinese only: WenQuanYi's
+    // letters with a caron (ǎ ǐ ǒ ǔ) are blank, so the desktop's face comes
+    // first for the pinyin.
     QStringList families{Str(font, "name")};
-    for (const char* face : {"SimSun", "Noto Sans CJK SC", "Noto Serif CJK SC", "WenQuanYi Micro Hei",
-                             "WenQuanYi Zen Hei", "AR PL UMing CN", "Droid Sans Fallback"})
-        if (QFontDatabase::hasFamily(QString::fromLatin1(face)))
-            families << QString::fromLatin1(face);
+    for (const char* face : {"SimSun", "Noto Sans CJK SC", "Noto Serif CJK SC", "", "WenQuanYi Micro Hei",
+                             "WenQuanYi Zen Hei", "AR PL UMing CN", "Droid Sans Fallback"}) {
+        const QString family = *face ? QString::fromLatin1(face)
+                                     : QFontInfo(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).family();
+        if (QFontDatabase::hasFamily(family) && !families.contains(family))
+            families << family;
+    }
     if (families.size() == 1)
         families << QFontDatabase::families(QFontDatabase::SimplifiedChinese).mid(0, 1);
     qfont.setFamilies(families);
@@ -94,6 +101,14 @@ Form::Form(const FormDescription& d, QWidget* parent) : QWidget(parent)
             tabs->setCurrentWidget(controls_.value(Str(c, "activePage")));
     }
     BuildTabSequence(d);
+    for (QWidget* parent : aligned_.keys())
+        Align(parent);
+}
+
+void Form::MissingControl(const QString& name, const char* kind)
+{
+    throw Exception(QStringLiteral("Invalid window description: control \"%1\" is missing or is not a %2")
+                        .arg(name, QLatin1String(kind)));
 }
 
 void Form::BindHandlers(const Handlers& handlers)
@@ -122,45 +137,42 @@ void Form::BindHandlers(const Handlers& handlers)
 
 bool Form::eventFilter(QObject* watched, QEvent* event)
 {
-    // The layout as first shown, once every page is laid out, is the
-    // reference (before that a parent may pass through sizes of no meaning,
-    // as a page before its page control is laid out); later resizes move
-    // the aligned controls.
-    auto* parent = static_cast<QWidget*>(watched);
-    if (parent == this && event->type() == QEvent::Show && alignReady_.isEmpty())
-        QTimer::singleShot(0, this, [this] {
-            for (QWidget* p : aligned_.keys())
-                Align(p);
-        });
-    else if (event->type() == QEvent::Resize && alignReady_.value(parent))
-        Align(parent);
+    // Aligned controls follow their parent's client area whenever it
+    // changes size (a page gets its size when its page control is laid out).
+    if (event->type() == QEvent::Resize || event->type() == QEvent::FontChange)
+        if (auto* parent = qobject_cast<QWidget*>(watched); parent && aligned_.contains(parent))
+            Align(parent);
     return QWidget::eventFilter(watched, event);
 }
 
 void Form::Align(QWidget* parent)
 {
-    QList<Aligned>& children = aligned_[parent];
-    const QRect area = parent->rect();
-    if (!alignReady_.value(parent)) {
-        // Each control keeps its distances to the edges it is aligned with.
-        for (Aligned& a : children) {
-            const QRect g = a.control->geometry();
-            a.margins = QMargins(g.left(), g.top(), area.width() - g.right() - 1, area.height() - g.bottom() - 1);
+    // As the original platform aligns: the controls aligned to the top are
+    // stacked from the top of the parent's client area down (a group box's
+    // client area lies inside its frame, below its caption), in the order of
+    // their stored tops, those aligned to the bottom from its bottom up; each
+    // takes the area's whole width and keeps its height. A control aligned
+    // to the client takes what is left.
+    QList<Aligned> children = aligned_.value(parent);
+    std::stable_sort(children.begin(), children.end(),
+                     [](const Aligned& a, const Aligned& b) { return a.storedTop < b.storedTop; });
+    QRect area = parent->rect();
+    if (qobject_cast<QGroupBox*>(parent))
+        area.adjust(2, parent->fontMetrics().height() + 2, -2, -2);
+    for (const Aligned& a : children)
+        if (a.align == QLatin1String("top")) {
+            a.control->setGeometry(area.left(), area.top(), area.width(), a.control->height());
+            area.setTop(area.top() + a.control->height());
         }
-        alignReady_[parent] = true;
-        return;
-    }
-    for (const Aligned& a : children) {
-        const QMargins& m = a.margins;
-        const int width = area.width() - m.left() - m.right();
-        const int height = a.control->height();
-        if (a.align == QLatin1String("top"))
-            a.control->setGeometry(m.left(), m.top(), width, height);
-        else if (a.align == QLatin1String("bottom"))
-            a.control->setGeometry(m.left(), area.height() - m.bottom() - height, width, height);
-        else if (a.align == QLatin1String("client"))
-            a.control->setGeometry(m.left(), m.top(), width, area.height() - m.top() - m.bottom());
-    }
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+        if (it->align == QLatin1String("bottom")) {
+            const int height = it->control->height();
+            it->control->setGeometry(area.left(), area.bottom() + 1 - height, area.width(), height);
+            area.setBottom(area.bottom() - height);
+        }
+    for (const Aligned& a : children)
+        if (a.align == QLatin1String("client"))
+            a.control->setGeometry(area.left(), area.top(), area.width(), qMax(0, area.height()));
 }
 
 void Form::BuildControl(const QJsonObject& c)
@@ -230,12 +242,10 @@ void Form::BuildControl(const QJsonObject& c)
     for (const char* event : {"onClick", "onDblClick"})
         if (c.contains(QLatin1String(event)))
             bindings_.append({w, QLatin1String(event), Str(c, event)});
-    if (const QString align = Str(c, "align"); !align.isEmpty()) {
-        if (aligned_.isEmpty())
-            installEventFilter(this); // for the first Show
-        if (!aligned_.contains(parent) && parent != this)
+    if (const QString align = Str(c, "align"); !align.isEmpty() && align != QLatin1String("none")) {
+        if (!aligned_.contains(parent))
             parent->installEventFilter(this);
-        aligned_[parent].append({w, align, QMargins()});
+        aligned_[parent].append({w, align, Int(c, "top")});
     }
 }
 
@@ -291,7 +301,23 @@ void Form::ShowCentred()
 {
     Centre();
     show();
-    // The window manager adds the frame when the window is first mapped.
+    if (!centred_)
+        return;
+    // The window manager adds the frame some time after the window is first
+    // mapped; until then the frame's size is not known and a centred frame
+    // would come out half a title bar too low. Centred again once it is.
+    auto* watch = new QTimer(this);
+    watch->setInterval(20);
+    connect(watch, &QTimer::timeout, this, [this, watch, ticks = 0]() mutable {
+        const bool framed = frameGeometry().size() != size();
+        if (framed || ++ticks >= 50) {
+            if (framed)
+                Centre();
+            watch->deleteLater();
+            watch->stop();
+        }
+    });
+    watch->start();
     QTimer::singleShot(0, this, &Form::Centre);
 }
 

@@ -10,7 +10,8 @@
 
 namespace lumetra {
 
-// A window built from its stored description, which it follows in full:
+// A window built from its stored description (checked in full when it was
+// read). What it takes from it:
 // - the window: client size, border style ("single": fixed size,
 //   "sizeable"), border icons ("systemMenu", "minimize", "maximize"),
 //   position ("desktopCenter" or "screenCenter": centred when shown;
@@ -18,8 +19,9 @@ namespace lumetra {
 //   (face and pixel height), and its creation and destruction handlers
 //   ("onCreate", "onDestroy");
 // - every control: kind, parent, position, size, caption, text, visibility,
-//   settings, tab order, alignment ("top", "bottom", "client": the edges that
-//   follow the parent when it is resized), a page control's active page, and
+//   settings, tab order, alignment ("top", "bottom", "client", applied from
+//   the parent's client area whenever it changes size), a page control's
+//   active page, and
 //   its handlers ("onClick" of a button, "onDblClick" of a memo).
 // Handlers are bound by the names the description gives (BindHandlers); an
 // exception escaping one goes to the application's report. Controls are
@@ -37,6 +39,16 @@ public:
     T* Control(const QString& name) const
     {
         return qobject_cast<T*>(Control(name));
+    }
+    // The same for a control the program cannot do without: raises
+    // Exception("Invalid window description: control \"<name>\" is missing
+    // or is not a <kind>") instead of giving null.
+    template <typename T = QWidget>
+    T* Require(const QString& name, const char* kind) const
+    {
+        if (T* control = Control<T>(name))
+            return control;
+        MissingControl(name, kind);
     }
 
     // Binds every handler the description names to the function of that
@@ -69,6 +81,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    [[noreturn]] static void MissingControl(const QString& name, const char* kind);
     void Centre();
     void Align(QWidget* parent);
     void BuildControl(const QJsonObject& c);
@@ -85,15 +98,13 @@ private:
     QList<Binding> bindings_;
     QString onCreateName_, onDestroyName_;
     std::function<void()> onCreate_, onDestroy_;
-    // Aligned controls, by parent: their alignment and their distances to
-    // the parent's edges, taken when the parent is first laid out.
+    // Aligned controls, by parent, with their alignment and stored top.
     struct Aligned {
         QWidget* control;
         QString align;
-        QMargins margins;
+        int storedTop;
     };
     QHash<QWidget*, QList<Aligned>> aligned_;
-    QHash<QWidget*, bool> alignReady_;
 };
 
 } // namespace lumetra
