@@ -26,10 +26,7 @@ public:
     ~SignalCatcher() { Restore(); }
 
     void Catch(const std::vector<int>& which, void (*handler)(int));
-    void Catch(std::initializer_list<int> which, void (*handler)(int))
-    {
-        Catch(std::vector<int>(which), handler);
-    }
+    void Catch(std::initializer_list<int> which, void (*handler)(int)) { Catch(std::vector<int>(which), handler); }
     void Restore();
 
 private:

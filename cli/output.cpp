@@ -37,7 +37,10 @@ void ArmCleanup(const std::string& temporary)
     gCleanup.Catch(FatalSignals(), RemoveTemporaryAndDie);
 }
 
-void DisarmCleanup() { gCleanup.Restore(); }
+void DisarmCleanup()
+{
+    gCleanup.Restore();
+}
 
 // /dev/stdout, /dev/stderr, /dev/fd/N and /proc/self/fd/N name descriptors
 // this process already has; opening them anew would start at offset 0.

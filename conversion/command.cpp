@@ -1,7 +1,7 @@
 #include "conversion/command.h"
 
-#include "conversion/script.h"
 #include "base/exception.h"
+#include "conversion/script.h"
 #include "conversion/scriptpool.h"
 #include "platform/textbox.h"
 

@@ -48,7 +48,7 @@ struct ConvertReport {
 // on every way out, an exception from `progress` or the boxes included.
 // Calling it again on the same thread while it runs (from `progress`)
 // raises Exception: a run cannot be nested.
-ConvertReport ConvertMemo(TextBox& Memo1, TextBox& Memo2, TextBox& Memo_JS, const TextBox& Memo_PY, const TextBox& Memo_JSMB,
-                 const ConvertProgress& progress = {});
+ConvertReport ConvertMemo(TextBox& Memo1, TextBox& Memo2, TextBox& Memo_JS, const TextBox& Memo_PY,
+                          const TextBox& Memo_JSMB, const ConvertProgress& progress = {});
 
 } // namespace lumetra

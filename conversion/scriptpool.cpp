@@ -15,8 +15,10 @@ namespace lumetra {
 ScriptBatch::ScriptBatch(ScriptLayout layout, QStringList lines)
     : layout_(std::move(layout)),
       lines_(std::move(lines)),
-      results_(static_cast<std::size_t>(lines_.size())), errors_(static_cast<std::size_t>(lines_.size())),
-      done_(static_cast<std::size_t>(lines_.size())), failed_(static_cast<std::size_t>(lines_.size())),
+      results_(static_cast<std::size_t>(lines_.size())),
+      errors_(static_cast<std::size_t>(lines_.size())),
+      done_(static_cast<std::size_t>(lines_.size())),
+      failed_(static_cast<std::size_t>(lines_.size())),
       skipped_(static_cast<std::size_t>(lines_.size()))
 {
 }

@@ -67,7 +67,7 @@ private:
     std::vector<QString> results_;
     std::vector<QString> errors_; // of failed lines
     std::vector<bool> done_, failed_;
-    std::vector<bool> skipped_; // set before Start only
+    std::vector<bool> skipped_;         // set before Start only
     int finished_ = 0;                  // lines [0, finished_) are done
     std::atomic<int> finishedSoFar_{0}; // finished_, readable without the lock
 };

@@ -50,8 +50,8 @@ bool HasType(const QJsonValue& v, Type t)
     case Type::Integer: return v.isDouble() && v.toDouble() == static_cast<double>(v.toInt());
     case Type::Boolean: return v.isBool();
     case Type::Strings:
-        return v.isArray() && std::all_of(v.toArray().begin(), v.toArray().end(),
-                                          [](const QJsonValue& e) { return e.isString(); });
+        return v.isArray() &&
+               std::all_of(v.toArray().begin(), v.toArray().end(), [](const QJsonValue& e) { return e.isString(); });
     case Type::Font: return v.isObject();
     case Type::Controls: return v.isArray();
     }
@@ -107,8 +107,7 @@ void Check(const QJsonObject& form)
     Require(form, window, {"name", "class", "clientWidth", "clientHeight", "controls"});
     if (form.contains(QLatin1String("font"))) {
         const QJsonObject font = form.value(QLatin1String("font")).toObject();
-        CheckFields(font, QStringLiteral("the window's font"),
-                    {{"name", Type::String}, {"height", Type::Integer}});
+        CheckFields(font, QStringLiteral("the window's font"), {{"name", Type::String}, {"height", Type::Integer}});
         Require(font, QStringLiteral("the window's font"), {"name", "height"});
     }
 
@@ -127,7 +126,8 @@ void Check(const QJsonObject& form)
             Fault(where, QStringLiteral("the name is used twice"));
         CheckFields(c, where,
                     {{"name", Type::String},
-                     {"kind", Type::String,
+                     {"kind",
+                      Type::String,
                       {"button", "edit", "memo", "label", "groupBox", "pageControl", "tabSheet", "statusBar"}},
                      {"parent", Type::String},
                      {"left", Type::Integer},

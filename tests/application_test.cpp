@@ -4,8 +4,8 @@
 #include "platform/widgets/style.h"
 #include "tests/testsupport.h"
 
-#include <QApplication>
 #include <QAction>
+#include <QApplication>
 #include <QImage>
 #include <QMenu>
 #include <QPushButton>

@@ -1,8 +1,8 @@
+#include "base/exception.h"
 #include "conversion/command.h"
 #include "conversion/dictionary.h"
 #include "conversion/script.h"
 #include "conversion/scriptpool.h"
-#include "base/exception.h"
 #include "platform/scripthost.h"
 #include "platform/textbox.h"
 #include "tests/testsupport.h"
@@ -203,16 +203,41 @@ TEST(ConversionCommand, LinesThatWouldNeverEndAreNotRunAndEveryFailureIsReported
         int first;
         QString errorPart;
     } cases[] = {
-        {"reading without its comma", QStringLiteral("文wen,中zhong"), QStringLiteral("文\r\n中文\r\nabc"),
-         {QStringLiteral("wen "), QString(), QStringLiteral("abc")}, 1, 1, QStringLiteral("“中”")},
-        {"later occurrence without a comma", QStringLiteral("中zhong,中x"), QStringLiteral("中"),
-         {QStringLiteral("zhong ")}, 0, -1, QString()},
-        {"tone-marked letter at the end", QStringLiteral("文wā"), QStringLiteral("a\r\nā"),
-         {QStringLiteral("a"), QString()}, 1, 1, QStringLiteral("“ā”")},
-        {"unit the template never looks up", QStringLiteral("文wen,x"), QStringLiteral("x"),
-         {QStringLiteral("x")}, 0, -1, QString()},
-        {"script that does not parse", QStringLiteral("中zhong,\r\n"), QStringLiteral("中\r\n中"),
-         {QString(), QString()}, 2, 0, QStringLiteral("SyntaxError")},
+        {"reading without its comma",
+         QStringLiteral("文wen,中zhong"),
+         QStringLiteral("文\r\n中文\r\nabc"),
+         {QStringLiteral("wen "), QString(), QStringLiteral("abc")},
+         1,
+         1,
+         QStringLiteral("“中”")},
+        {"later occurrence without a comma",
+         QStringLiteral("中zhong,中x"),
+         QStringLiteral("中"),
+         {QStringLiteral("zhong ")},
+         0,
+         -1,
+         QString()},
+        {"tone-marked letter at the end",
+         QStringLiteral("文wā"),
+         QStringLiteral("a\r\nā"),
+         {QStringLiteral("a"), QString()},
+         1,
+         1,
+         QStringLiteral("“ā”")},
+        {"unit the template never looks up",
+         QStringLiteral("文wen,x"),
+         QStringLiteral("x"),
+         {QStringLiteral("x")},
+         0,
+         -1,
+         QString()},
+        {"script that does not parse",
+         QStringLiteral("中zhong,\r\n"),
+         QStringLiteral("中\r\n中"),
+         {QString(), QString()},
+         2,
+         0,
+         QStringLiteral("SyntaxError")},
     };
     for (const auto& c : cases) {
         Boxes boxes(c.input, c.dictionary);

@@ -13,7 +13,10 @@ using namespace lumetra;
 namespace {
 
 volatile sig_atomic_t gHandled = 0;
-extern "C" void CountSignal(int) { gHandled = gHandled + 1; }
+extern "C" void CountSignal(int)
+{
+    gHandled = gHandled + 1;
+}
 
 // Runs `body` in a child process; returns its wait status.
 template <typename F>
@@ -37,8 +40,8 @@ TEST(SignalCatcher, FirstSignalHandledNextOneDefaultIgnoredOnesStayIgnored)
         const char* name;
         bool ignoredBefore;
         int raised;
-        int handled;      // how many the handler saw (the child's exit code)
-        int killedBy;     // 0: exits normally
+        int handled;  // how many the handler saw (the child's exit code)
+        int killedBy; // 0: exits normally
     } cases[] = {
         {"one signal: handled", false, 1, 1, 0},
         {"second signal: default action", false, 2, 0, SIGUSR1},

@@ -127,9 +127,7 @@ TEST_F(Window, AlignedControlsFillTheClientAreaOfTheirParent)
     // Top and bottom: the parent's full width at their own height; client:
     // what is left. A group box's client area is inside its frame, below
     // its caption.
-    const auto inside = [](QGroupBox* box) {
-        return box->rect().adjusted(2, box->fontMetrics().height() + 2, -2, -2);
-    };
+    const auto inside = [](QGroupBox* box) { return box->rect().adjusted(2, box->fontMetrics().height() + 2, -2, -2); };
     const QRect page = form->TabSheet1->rect();
     const struct {
         QWidget* control;
@@ -337,9 +335,9 @@ TEST_F(Window, LongRunShowsProgressAndCancelKeepsThePrefix)
         EXPECT_GE(kept.size(), 4);
         EXPECT_LT(kept.size(), 40) << "cancelled before the end";
         EXPECT_EQ(kept, QStringList(kept.size(), QString())) << "lines that time out are empty";
-        EXPECT_EQ(form->StatusBar1->currentMessage(),
-                  QStringLiteral("%1 行未能转换，第一处在第 1 行：Script interrupted: time limit exceeded")
-                      .arg(kept.size()))
+        EXPECT_EQ(
+            form->StatusBar1->currentMessage(),
+            QStringLiteral("%1 行未能转换，第一处在第 1 行：Script interrupted: time limit exceeded").arg(kept.size()))
             << "the window says so";
     }
 }
