@@ -12,7 +12,6 @@
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -326,8 +325,6 @@ TEST_F(Window, LongRunShowsProgressAndCancelKeepsThePrefix)
             }
         });
         poll.start(20);
-        QElapsedTimer clock;
-        clock.start();
         Press(form->Button3);
         poll.stop();
         EXPECT_TRUE(sawDialog) << byCloseButton;
