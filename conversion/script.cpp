@@ -78,9 +78,12 @@ QString ScriptLayout::Assemble(QStringView line) const
     return Assemble(line, script);
 }
 
-EndlessUnits::EndlessUnits(QStringView dictionaryText) : endless_(0x10000)
+EndlessUnits::EndlessUnits(QStringView dictionaryText)
 {
     const qsizetype lastComma = dictionaryText.lastIndexOf(QLatin1Char(','));
+    if (lastComma + 1 == dictionaryText.size())
+        return; // the usual case: the text ends with a comma
+    endless_.resize(0x10000);
     std::vector<bool> seen(0x10000);
     for (qsizetype i = lastComma + 1; i < dictionaryText.size(); ++i)
         seen[dictionaryText[i].unicode()] = true;
@@ -106,7 +109,10 @@ char16_t EndlessUnits::FirstIn(QStringView line) const
 
 QString ScriptTemplate()
 {
-    return FormDescription::Load(QStringLiteral("TForm1")).InitialText(QStringLiteral("Memo_JSMB"));
+    // Read once: the embedded description does not change.
+    static const QString text =
+        FormDescription::Load(QStringLiteral("TForm1")).InitialText(QStringLiteral("Memo_JSMB"));
+    return text;
 }
 
 } // namespace lumetra
