@@ -80,13 +80,8 @@ void TForm1::Button3Click()
 {
     // A click that reaches the button while a run is under way (the run
     // lets events through) is not a second run.
-    if (converting_)
+    if (ConvertMemoRunning())
         return;
-    converting_ = true;
-    struct Done {
-        bool& flag;
-        ~Done() { flag = false; }
-    } done{converting_};
 
     // The window keeps answering (repaints, the desktop's checks) but takes
     // no input, so nothing the command reads changes under it. A run that

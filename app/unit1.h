@@ -68,7 +68,6 @@ public:
 
 private:
     std::unique_ptr<QProgressDialog> MakeProgressDialog(int total);
-    bool converting_ = false;
 };
 
 // The status line after a run: the lines that came back empty because they

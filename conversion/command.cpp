@@ -5,6 +5,8 @@
 #include "conversion/scriptpool.h"
 #include "platform/textbox.h"
 
+#include <QScopeGuard>
+
 namespace lumetra {
 
 namespace {
@@ -34,6 +36,11 @@ namespace {
 thread_local bool tConverting = false;
 }
 
+bool ConvertMemoRunning()
+{
+    return tConverting;
+}
+
 ConvertReport ConvertMemo(TextBox& Memo1, TextBox& Memo2, TextBox& Memo_JS, const TextBox& Memo_PY,
                           const TextBox& Memo_JSMB, const ConvertProgress& progress)
 {
@@ -41,9 +48,7 @@ ConvertReport ConvertMemo(TextBox& Memo1, TextBox& Memo2, TextBox& Memo_JS, cons
     if (tConverting)
         throw Exception(QStringLiteral("A conversion is already running"));
     tConverting = true;
-    struct Running {
-        ~Running() { tConverting = false; }
-    } running;
+    const auto running = qScopeGuard([] { tConverting = false; });
 
     Memo2.Clear();
     const int n = Memo1.Count();
@@ -66,10 +71,7 @@ ConvertReport ConvertMemo(TextBox& Memo1, TextBox& Memo2, TextBox& Memo_JS, cons
                 batch->Skip(i, QStringLiteral("词典中“%1”之后没有逗号，脚本不会结束").arg(QChar(c)));
     }
     // No line is started once this run is left, however it is left.
-    struct CancelOnExit {
-        ScriptBatch& batch;
-        ~CancelOnExit() { batch.Cancel(); }
-    } cancelOnExit{*batch};
+    const auto cancelOnExit = qScopeGuard([&batch] { batch->Cancel(); });
     ScriptPool::Instance().Start(batch);
 
     // The results go to Memo2 in one step: a text box lays out what it is

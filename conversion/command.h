@@ -38,17 +38,21 @@ struct ConvertReport {
 // The "查询" command: empties Memo2, then converts each of Memo1's lines (as
 // Memo1 counts them) as ConvertLineByScript would, and adds the results to
 // Memo2 in order, in one step. A line on which the template would never end
-// (EndlessUnits) is not run: it gives an empty line, counted as failed. Lines are evaluated in parallel on
-// ScriptPool's workers, each in a fresh script host object; the dictionary
-// text and the template are read once, at the start, so the caller must keep
-// Memo_PY and Memo_JSMB unchanged until the command returns. Afterwards Memo2
+// (EndlessUnits) is not run: it gives an empty line, counted as failed.
+// Lines are evaluated in parallel on ScriptPool's workers, each in a fresh
+// script host object; the dictionary text and the template are read once,
+// at the start, so the caller must keep Memo_PY and Memo_JSMB unchanged
+// until the command returns. Afterwards Memo2
 // holds one line per line of Memo1 and Memo_JS the script of the last line;
 // when `progress` cancels, Memo2 holds the lines finished until then, in
 // order, and Memo_JS the script of the last of them. The batch is cancelled
 // on every way out, an exception from `progress` or the boxes included.
 // Calling it again on the same thread while it runs (from `progress`)
-// raises Exception: a run cannot be nested.
+// raises Exception (ConvertMemoRunning tells beforehand): a run cannot be
+// nested.
 ConvertReport ConvertMemo(TextBox& Memo1, TextBox& Memo2, TextBox& Memo_JS, const TextBox& Memo_PY,
                           const TextBox& Memo_JSMB, const ConvertProgress& progress = {});
+// Whether ConvertMemo is under way on this thread.
+bool ConvertMemoRunning();
 
 } // namespace lumetra

@@ -111,9 +111,8 @@ void Check(const QJsonObject& form)
         Require(font, QStringLiteral("the window's font"), {"name", "height"});
     }
 
-    const QString formName = form.value(QLatin1String("name")).toString();
-    QStringList declared{formName};
-    QHash<QString, QString> kinds; // name -> kind
+    QStringList declared{form.value(QLatin1String("name")).toString()};
+    QHash<QString, QString> kinds, parents; // by name
     for (const QJsonValue& v : form.value(QLatin1String("controls")).toArray()) {
         if (!v.isObject())
             Fault(QStringLiteral("control %1").arg(declared.size()), QStringLiteral("not an object"));
@@ -157,19 +156,15 @@ void Check(const QJsonObject& form)
             Require(c, where, {"left", "top", "width", "height"});
         declared << name;
         kinds.insert(name, kind);
+        parents.insert(name, parent);
     }
     // A page control's active page is one of its pages.
     for (const QJsonValue& v : form.value(QLatin1String("controls")).toArray()) {
         const QJsonObject c = v.toObject();
-        if (!c.contains(QLatin1String("activePage")))
-            continue;
+        const QString name = c.value(QLatin1String("name")).toString();
         const QString page = c.value(QLatin1String("activePage")).toString();
-        bool found = false;
-        for (const QJsonValue& w : form.value(QLatin1String("controls")).toArray())
-            found = found || (w.toObject().value(QLatin1String("name")).toString() == page &&
-                              w.toObject().value(QLatin1String("parent")) == c.value(QLatin1String("name")));
-        if (!found)
-            Fault(QStringLiteral("control \"%1\"").arg(c.value(QLatin1String("name")).toString()),
+        if (c.contains(QLatin1String("activePage")) && parents.value(page) != name)
+            Fault(QStringLiteral("control \"%1\"").arg(name),
                   QStringLiteral("field \"activePage\" names \"%1\", which is not one of its pages").arg(page));
     }
 }

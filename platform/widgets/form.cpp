@@ -65,12 +65,11 @@ Form::Form(const FormDescription& d, QWidget* parent) : QWidget(parent)
 
     const QJsonObject font = f.value(QLatin1String("font")).toObject();
     QFont qfont;
-    // The stored face first, then Chinese faces this desktop has: a face
-    // that is missing would be looked for (and the text's fallback searched)
-    // at every use.
-    // The faces after the desktop's own draw Chinese only: WenQuanYi's
-    // letters with a caron (ǎ ǐ ǒ ǔ) are blank, so the desktop's face comes
-    // first for the pinyin.
+    // The stored face first, then the faces this desktop has of those listed
+    // (a face that is missing would be looked for, and the text's fallback
+    // searched, at every use). The desktop's own face comes before the ones
+    // that are only good for Chinese: WenQuanYi's letters with a caron
+    // (ǎ ǐ ǒ ǔ) are blank.
     QStringList families{Str(font, "name")};
     for (const char* face : {"SimSun", "Noto Sans CJK SC", "Noto Serif CJK SC", "", "WenQuanYi Micro Hei",
                              "WenQuanYi Zen Hei", "AR PL UMing CN", "Droid Sans Fallback"}) {

@@ -52,7 +52,6 @@ protected:
 
 private:
     class Edit;
-    friend class Edit;
     void EnsureDocument();
     struct Row {
         int block;
