@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Whole-process figures for lumetra-pinyin, printed as ratios from one run.
 
 Usage: bench/cli_bench.py [--build DIR] [--baseline DIR] [--runs N]

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Accuracy of the readings on the polyphone development set.
 
 Usage: bench/reading_accuracy.py [--build DIR] [--folds K]

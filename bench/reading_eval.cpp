@@ -20,7 +20,7 @@ int main(int argc, char** argv)
     }
     const std::string which = argv[1];
     Reader reader(which == "--window" ? lumetra::stream::WindowReadingTable() : ReadingTable::Open(which),
-                  argc > 2 && std::string(argv[2]) == "--sandhi");
+                  ReaderOptions{argc > 2 && std::string(argv[2]) == "--sandhi", false});
     std::string line;
     while (std::getline(std::cin, line)) {
         const std::u32string text =

@@ -43,18 +43,31 @@ const char* const kUsage =
     "      --tone=STYLE     marks (default: zhōng guó), numbers (zhong1 guo2,\n"
     "                       5 for the neutral tone: xi5) or none (zhong guo)\n"
     "      --v              write ü as v (lv4, nv3); with --tone=numbers or none\n"
-    "      --format=FORMAT  text (default: each character's reading and a space)\n"
-    "                       or ruby (an HTML page: <ruby>字<rt>zì</rt></ruby>)\n"
-    "      --sandhi         tone changes of 一 and 不 (不是 bú shì, 一样 yí yàng,\n"
+    "      --format=FORMAT  text (default: each character's reading and a space),\n"
+    "                       ruby (an HTML page: <ruby>字<rt>zì</rt></ruby>) or\n"
+    "                       json (JSON Lines: each line's characters with their\n"
+    "                       reading, all their readings and where the reading\n"
+    "                       came from); ruby and json read in context\n"
+    "      --one-reading    ruby and json with the one stored reading per\n"
+    "                       character instead\n"
+    "      --sandhi         tone changes of 一 and 不 (不是 bú shi, 一样 yí yàng,\n"
     "                       一天 yì tiān); without it they keep yī and bù\n"
-    "Without --context these use the one stored reading of each character.\n"
+    "      --names          read each line as a personal name (class lists):\n"
+    "                       surnames as surnames (单 Shàn, 尉迟 Yùchí)\n"
+    "      --words=FILE     add or override words: one a line, the word and its\n"
+    "                       syllables (词语 cí yǔ, or 词语 ci2 yu3), # comments;\n"
+    "                       may be given more than once; implies --context\n"
+    "      --no-user-words  leave out the per-user words file,\n"
+    "                       $XDG_CONFIG_HOME/lumetra/words.txt, which the\n"
+    "                       reading in context uses when it exists\n"
+    "Without --context, text output uses the one stored reading of each character.\n"
     "\n"
     "  -h, --help           show this help and exit\n"
     "      --version        show the version and exit\n"
     "\n"
-    "Exit status: 0 success, 1 invalid input data, 2 usage error,\n"
-    "3 input or output error, 4 the script engine failed on a line (or a line\n"
-    "was longer than the 100,000 characters it takes).\n";
+    "Exit status: 0 success, 1 invalid input data, 2 usage error or a malformed\n"
+    "words file, 3 input or output error, 4 the script engine failed on a line\n"
+    "(or a line was longer than the 100,000 characters it takes).\n";
 
 namespace {
 
@@ -85,12 +98,28 @@ constexpr std::pair<const char*, InputEncoding> kEncodings[] = {
     {"utf16le", InputEncoding::Utf16LE}, {"utf-16be", InputEncoding::Utf16BE}, {"utf16be", InputEncoding::Utf16BE}};
 constexpr std::pair<const char*, reading::ToneStyle> kTones[] = {
     {"marks", reading::ToneStyle::Marks}, {"numbers", reading::ToneStyle::Numbers}, {"none", reading::ToneStyle::None}};
-constexpr std::pair<const char*, reading::Format> kFormats[] = {{"text", reading::Format::Text},
-                                                                {"ruby", reading::Format::Ruby}};
+constexpr std::pair<const char*, reading::Format> kFormats[] = {
+    {"text", reading::Format::Text}, {"ruby", reading::Format::Ruby}, {"json", reading::Format::Json}};
 constexpr std::pair<const char*, InvalidInput> kInvalid[] = {{"error", InvalidInput::Error},
                                                              {"replace", InvalidInput::Replace}};
 
-enum LongOnly { kEngine = 256, kEncoding, kInvalidMode, kHanOnly, kVersion, kContext, kTone, kV, kFormat, kSandhi };
+// Options from kContext on choose readings or their style.
+enum LongOnly {
+    kEngine = 256,
+    kEncoding,
+    kInvalidMode,
+    kHanOnly,
+    kVersion,
+    kContext,
+    kTone,
+    kV,
+    kFormat,
+    kSandhi,
+    kOneReading,
+    kWords,
+    kNoUserWords,
+    kNames
+};
 
 constexpr option kLongOptions[] = {{"output", required_argument, nullptr, 'o'},
                                    {"encoding", required_argument, nullptr, kEncoding},
@@ -104,6 +133,10 @@ constexpr option kLongOptions[] = {{"output", required_argument, nullptr, 'o'},
                                    {"v", no_argument, nullptr, kV},
                                    {"format", required_argument, nullptr, kFormat},
                                    {"sandhi", no_argument, nullptr, kSandhi},
+                                   {"one-reading", no_argument, nullptr, kOneReading},
+                                   {"words", required_argument, nullptr, kWords},
+                                   {"no-user-words", no_argument, nullptr, kNoUserWords},
+                                   {"names", no_argument, nullptr, kNames},
                                    {nullptr, 0, nullptr, 0}};
 
 } // namespace
@@ -152,13 +185,21 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         case kContext: set.context = true; break;
         case kV: set.style.v = true; break;
         case kSandhi: set.style.sandhi = true; break;
+        case kOneReading: set.oneReading = true; break;
+        case kNoUserWords: set.userWords = false; break;
+        case kNames: set.style.names = true; break;
+        case kWords:
+            if (value.empty())
+                return bad("the words file name is empty");
+            set.words.push_back(value);
+            break;
         case kTone:
             if (!Lookup(value, kTones, set.style.tone))
                 return bad("unknown tone style '" + value + "' (marks, numbers or none)");
             break;
         case kFormat:
             if (!Lookup(value, kFormats, set.style.format))
-                return bad("unknown format '" + value + "' (text or ruby)");
+                return bad("unknown format '" + value + "' (text, ruby or json)");
             break;
         case kEngine:
             if (!Lookup(value, kEngines, set.engine))
@@ -189,6 +230,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     if (!readingOption.empty() && set.engine == Engine::Script)
         return bad(readingOption +
                    " cannot be used with --engine=script (the script writes the window's readings only)");
+    if (set.oneReading && (set.context || set.style.names || !set.words.empty()))
+        return bad(std::string("--one-reading cannot be used with ") +
+                   (set.context ? "--context" : set.style.names ? "--names" : "--words") +
+                   " (they read characters in their words)");
     if (set.style.v && set.style.tone == reading::ToneStyle::Marks)
         return bad("--v needs --tone=numbers or --tone=none (tone marks are written on ü)");
     return o;

@@ -31,22 +31,49 @@ constexpr std::string_view kPagePrologue =
     "<body>";
 constexpr std::string_view kPageEpilogue = "</body>\n</html>\n";
 
+constexpr std::string_view kSourceNames[] = {"", "word", "user", "rule", "default"};
+
 char* Put(char* out, std::string_view s)
 {
     std::memcpy(out, s.data(), s.size());
     return out + s.size();
 }
 
-char* PutEscaped(char* out, const char* p, std::size_t n)
+char* PutEscaped(char* out, std::string_view s)
 {
-    for (const char* end = p + n; p < end; ++p) {
-        switch (*p) {
+    for (const char c : s) {
+        switch (c) {
         case '&': out = Put(out, "&amp;"); break;
         case '<': out = Put(out, "&lt;"); break;
         case '>': out = Put(out, "&gt;"); break;
         case '"': out = Put(out, "&quot;"); break;
         case '\'': out = Put(out, "&#39;"); break;
-        default: *out++ = *p;
+        default: *out++ = c;
+        }
+    }
+    return out;
+}
+
+// A JSON string body: quotes, backslashes and controls escaped, and the
+// line separators U+2028 and U+2029, which JavaScript reads as line ends.
+char* PutJson(char* out, std::string_view s)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c == '"' || c == '\\') {
+            *out++ = '\\';
+            *out++ = static_cast<char>(c);
+        } else if (c < 0x20) {
+            out = Put(out, "\\u00");
+            *out++ = kHex[c >> 4];
+            *out++ = kHex[c & 15];
+        } else if (c == 0xE2 && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
+                   (static_cast<unsigned char>(s[i + 2]) == 0xA8 || static_cast<unsigned char>(s[i + 2]) == 0xA9)) {
+            out = Put(out, static_cast<unsigned char>(s[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029");
+            i += 2;
+        } else {
+            *out++ = static_cast<char>(c);
         }
     }
     return out;
@@ -60,6 +87,7 @@ struct Scratch {
     std::unique_ptr<const ReadingTable::Character*[]> entries;
     std::unique_ptr<std::uint32_t[]> start;
     std::unique_ptr<std::uint16_t[]> syllables;
+    std::unique_ptr<Source[]> sources;
     std::size_t capacity = 0;
 
     void Reserve(std::size_t n)
@@ -71,19 +99,20 @@ struct Scratch {
         entries.reset(new const ReadingTable::Character*[capacity]);
         start.reset(new std::uint32_t[capacity + 1]);
         syllables.reset(new std::uint16_t[capacity]);
+        sources.reset(new Source[capacity]);
     }
 };
 
 } // namespace
 
-Annotator::Annotator(std::shared_ptr<const ReadingTable> table, const Style& style)
-    : reader_(std::move(table), style.sandhi),
+Annotator::Annotator(std::shared_ptr<const ReadingTable> table, const Style& style,
+                     std::shared_ptr<const UserWords> user)
+    : reader_(std::move(table), ReaderOptions{style.sandhi, style.names}, std::move(user)),
       style_(style)
 {
-    const ReadingTable& t = reader_.Table();
     std::size_t longest = 0;
-    for (std::size_t i = 0; i < t.SyllableCount(); ++i) {
-        std::string s = RenderSyllable(t.SyllableName(i), style.tone, style.v);
+    for (std::size_t i = 0; i < reader_.SyllableCount(); ++i) {
+        std::string s = RenderSyllable(reader_.SyllableName(i), style.tone, style.v);
         if (style.format == Format::Text)
             s += ' ';
         Rendered r{};
@@ -92,10 +121,21 @@ Annotator::Annotator(std::shared_ptr<const ReadingTable> table, const Style& sty
         longest = std::max<std::size_t>(longest, r.length);
         rendered_.push_back(r);
     }
-    // A read character is at least three bytes; an invalid byte gives three;
-    // a quote escaped gives six.
-    const std::size_t perCharacter =
-        style.format == Format::Text ? longest : kRubyOpen.size() + 4 + kRubyText.size() + longest + kRubyClose.size();
+    // A read character is at least three bytes; an invalid byte gives
+    // three; a quote escaped gives six, a control in JSON six.
+    std::size_t perCharacter = longest;
+    if (style.format == Format::Ruby) {
+        perCharacter = kRubyOpen.size() + 4 + kRubyText.size() + 6 * longest + kRubyClose.size();
+    } else if (style.format == Format::Json) {
+        const ReadingTable& t = reader_.Table();
+        std::size_t most = 1;
+        for (char32_t c = 0x3000; c < 0xA000; ++c)
+            if (const ReadingTable::Character* e = t.Find(c))
+                most = std::max(most, t.CharacterReadings(*e).all.size());
+        // {"text":"字","reading":"…","readings":["…",…],"source":"default"},
+        // and the line's text once more, each byte escaped at most to six.
+        perCharacter = 64 + 4 + 2 * longest + most * (2 * longest + 3) + 3 * 6;
+    }
     perByte_ = std::max<std::size_t>(style.format == Format::Text ? 3 : 6, (perCharacter + 2) / 3);
 }
 
@@ -108,11 +148,11 @@ std::string_view Annotator::Epilogue() const
     return style_.format == Format::Ruby ? kPageEpilogue : "";
 }
 
-LineConverter::Result Annotator::Convert(const char* in, std::size_t n, char* out, bool replaceInvalid) const
+LineConverter::Result Annotator::Convert(const char* in, std::size_t n, char* out, bool replaceInvalid,
+                                         std::uint64_t firstLine) const
 {
     thread_local Scratch s;
     Reader reader = reader_;
-    const bool ruby = style_.format == Format::Ruby;
     const auto* p = reinterpret_cast<const unsigned char*>(in);
     const auto* end = p + n;
     Result result{in, out, false, 0, nullptr};
@@ -121,6 +161,7 @@ LineConverter::Result Annotator::Convert(const char* in, std::size_t n, char* ou
     char32_t* const text = s.text.get();
     const ReadingTable::Character** const entries = s.entries.get();
     std::uint32_t* const start = s.start.get();
+    std::uint64_t lineNumber = firstLine;
     while (p < end) {
         const unsigned char* line = p;
         std::size_t count = 0;
@@ -160,41 +201,79 @@ LineConverter::Result Annotator::Convert(const char* in, std::size_t n, char* ou
         if (context > 0 && text[context - 1] == U'\r')
             --context;
         std::uint16_t* syllables = s.syllables.get();
-        reader.Read(text, entries, context, syllables);
+        Source* sources = s.sources.get();
+        reader.Read(text, entries, context, syllables, style_.format == Format::Json ? sources : nullptr);
         if (context < count)
             syllables[context] = ReadingTable::kNoSyllable;
         const char* bytes = reinterpret_cast<const char*>(line);
-        for (std::size_t k = 0; k < count;) {
+        // The text of characters k to j, invalid bytes as U+FFFD.
+        auto stretch = [&](char* o, std::size_t k, std::size_t j, char* (*put)(char*, std::string_view)) {
+            if (!replaced)
+                return put(o, {bytes + start[k], start[j] - start[k]});
+            for (std::size_t m = k; m < j; ++m)
+                o = put(o, text[m] == 0xFFFD ? kReplacement : std::string_view(bytes + start[m], start[m + 1] - start[m]));
+            return o;
+        };
+        const bool json = style_.format == Format::Json;
+        // JSON shows no line the input breaks off in; the others show what
+        // precedes the bad byte.
+        const std::size_t shown = json ? (invalid ? 0 : context) : count;
+        if (json && !invalid) {
+            out = Put(out, "{\"line\":");
+            out = Put(out, std::to_string(lineNumber));
+            out = Put(out, ",\"text\":\"");
+            out = stretch(out, 0, context, PutJson);
+            out = Put(out, "\",\"tokens\":[");
+        }
+        for (std::size_t k = 0; k < shown;) {
             const std::uint16_t syllable = syllables[k];
             if (syllable != ReadingTable::kNoSyllable) {
                 const Rendered& r = rendered_[syllable];
-                if (ruby) {
+                switch (style_.format) {
+                case Format::Ruby:
                     out = Put(out, kRubyOpen);
                     out = Put(out, {bytes + start[k], start[k + 1] - start[k]});
                     out = Put(out, kRubyText);
-                    out = Put(out, {r.bytes, r.length});
+                    out = PutEscaped(out, Syllable(syllable));
                     out = Put(out, kRubyClose);
-                } else {
+                    break;
+                case Format::Json: {
+                    out = Put(out, k ? ",{\"text\":\"" : "{\"text\":\"");
+                    out = Put(out, {bytes + start[k], start[k + 1] - start[k]});
+                    out = Put(out, "\",\"reading\":\"");
+                    out = PutJson(out, Syllable(syllable));
+                    out = Put(out, "\",\"readings\":[");
+                    const ReadingTable::Readings all = table.CharacterReadings(*entries[k]);
+                    for (std::size_t m = 0; m < all.all.size(); ++m) {
+                        out = Put(out, m ? ",\"" : "\"");
+                        out = PutJson(out, Syllable(all.all[m]));
+                        *out++ = '"';
+                    }
+                    out = Put(out, "],\"source\":\"");
+                    out = Put(out, kSourceNames[static_cast<int>(sources[k])]);
+                    out = Put(out, "\"}");
+                    break;
+                }
+                case Format::Text:
                     std::memcpy(out, r.bytes, sizeof r.bytes);
                     out += r.length;
+                    break;
                 }
                 ++k;
                 continue;
             }
             // A stretch of characters without readings, copied as it is.
             std::size_t j = k + 1;
-            while (j < count && syllables[j] == ReadingTable::kNoSyllable)
+            while (j < shown && syllables[j] == ReadingTable::kNoSyllable)
                 ++j;
-            if (replaced) {
-                for (std::size_t m = k; m < j; ++m) {
-                    const std::string_view c =
-                        text[m] == 0xFFFD ? kReplacement : std::string_view(bytes + start[m], start[m + 1] - start[m]);
-                    out = ruby ? PutEscaped(out, c.data(), c.size()) : Put(out, c);
-                }
-            } else if (ruby) {
-                out = PutEscaped(out, bytes + start[k], start[j] - start[k]);
-            } else {
-                out = Put(out, {bytes + start[k], start[j] - start[k]});
+            switch (style_.format) {
+            case Format::Ruby: out = stretch(out, k, j, PutEscaped); break;
+            case Format::Json:
+                out = Put(out, k ? ",{\"text\":\"" : "{\"text\":\"");
+                out = stretch(out, k, j, PutJson);
+                out = Put(out, "\"}");
+                break;
+            case Format::Text: out = stretch(out, k, j, Put); break;
             }
             k = j;
         }
@@ -204,11 +283,16 @@ LineConverter::Result Annotator::Convert(const char* in, std::size_t n, char* ou
             result.invalid = true;
             return result;
         }
+        if (json)
+            out = Put(out, "]}");
         if (p < end) { // the line feed
             *out++ = '\n';
             ++result.lineFeeds;
+            ++lineNumber;
             result.lastLineFeed = reinterpret_cast<const char*>(p);
             ++p;
+        } else if (json) {
+            *out++ = '\n'; // a JSON line ends with a line feed even where the text did not
         }
     }
     result.stop = reinterpret_cast<const char*>(p);

@@ -13,6 +13,7 @@ namespace lumetra::reading {
 enum class Format {
     Text, // each read character becomes its reading and one space; the rest is copied
     Ruby, // a UTF-8 HTML5 page: <ruby>字<rt>zì</rt></ruby>, the rest escaped, lines kept
+    Json, // JSON Lines: per line its number, text and tokens (below)
 };
 
 struct Style {
@@ -20,17 +21,30 @@ struct Style {
     bool v = false; // ü written as v
     Format format = Format::Text;
     bool sandhi = false;
+    bool names = false; // each run of characters is a personal name
 };
 
 // UTF-8 lines in, the same lines with readings out, in a style. A line's
 // context is the line itself; a final CR is kept but is not context.
+//
+// Json writes one object per line, line feeds only:
+//   {"line":N,"text":"…","tokens":[…]}
+// N counts from the converter's first line; text is the line without its
+// CR; a token is a read character
+//   {"text":"行","reading":"háng","readings":["háng","xíng"],"source":"word"}
+// (readings: all the character's readings, the chosen one wherever it is;
+// source: word, user, rule or default) or a stretch of other text
+//   {"text":"，"}
 class Annotator : public LineConverter {
 public:
-    Annotator(std::shared_ptr<const ReadingTable> table, const Style& style);
+    Annotator(std::shared_ptr<const ReadingTable> table, const Style& style,
+              std::shared_ptr<const UserWords> user = nullptr);
 
-    Result Convert(const char* in, std::size_t n, char* out, bool replaceInvalid) const override;
-    std::size_t OutputBound(std::size_t n) const override { return n * perByte_ + 64 + sizeof(Rendered); }
+    Result Convert(const char* in, std::size_t n, char* out, bool replaceInvalid,
+                   std::uint64_t firstLine) const override;
+    std::size_t OutputBound(std::size_t n) const override { return n * perByte_ + 256 + sizeof(Rendered); }
     unsigned FirstPartPercent() const override { return firstPart_; }
+    bool NumbersLines() const override { return style_.format == Format::Json; }
     std::string_view Prologue() const override;
     std::string_view Epilogue() const override;
 
@@ -41,6 +55,7 @@ private:
         char bytes[23];
         std::uint8_t length;
     };
+    std::string_view Syllable(std::uint16_t id) const { return {rendered_[id].bytes, rendered_[id].length}; }
 
     Reader reader_;
     Style style_;

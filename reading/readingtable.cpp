@@ -2,131 +2,234 @@
 
 #include "base/systemerror.h"
 
+#include <xxhash.h>
+
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace lumetra::reading {
 
-static_assert(sizeof(ReadingTable::Character) == 16 && sizeof(ReadingTable::Node) == 12 &&
-              sizeof(ReadingTable::Edge) == 8 && sizeof(ReadingTable::Rule) == 16 &&
-              sizeof(ReadingTable::PairSlot) == 24);
-
 namespace {
-
-constexpr char kMagic[8] = {'L', 'M', 'R', 'E', 'A', 'D', '1', '\0'};
-constexpr std::uint32_t kVersion = 5;
-constexpr std::size_t kHeaderSize = 64;
-
-struct Header {
-    char magic[8];
-    std::uint32_t version;
-    std::uint32_t syllableCount, syllableBytes, denseCount, extraCount, nodeCount, childCount, readingCount, ruleBits,
-        unknownCost, maxWordLength, denseFirst, pairBits;
-};
 
 [[noreturn]] void Bad(const std::string& path, const std::string& why)
 {
     throw std::runtime_error("cannot load the reading table '" + path + "': " + why);
 }
 
+constexpr std::uint32_t Swapped(std::uint32_t v)
+{
+    return (v >> 24) | (v >> 8 & 0xFF00) | (v << 8 & 0xFF0000) | (v << 24);
+}
+
+struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+};
+
 } // namespace
 
-ReadingTable::~ReadingTable()
-{
-    if (map_)
-        ::munmap(map_, mapSize_);
-}
+ReadingTable::~ReadingTable() = default;
 
 std::shared_ptr<const ReadingTable> ReadingTable::Open(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: a FIFO in the table's place is refused, never waited on.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         Bad(path, SystemError(errno));
+    Closer closer{fd};
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    if (::fstat(fd, &st) != 0)
+        Bad(path, SystemError(errno));
+    if (S_ISDIR(st.st_mode))
+        Bad(path, SystemError(EISDIR));
+    if (!S_ISREG(st.st_mode))
         Bad(path, "not a regular file");
-    }
-    const auto size = static_cast<std::size_t>(st.st_size);
-    void* map = size >= kHeaderSize ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
-    const int mapError = errno;
-    ::close(fd);
-    if (size < kHeaderSize)
+    if (st.st_size < static_cast<off_t>(sizeof(format::Header)))
         Bad(path, "truncated");
-    if (map == MAP_FAILED)
-        Bad(path, SystemError(mapError));
-    std::shared_ptr<ReadingTable> t(new ReadingTable);
-    t->map_ = map;
-    t->mapSize_ = size;
-
-    Header h;
-    std::memcpy(&h, map, sizeof h);
-    if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 || h.version != kVersion)
-        Bad(path, "not a reading table of this version");
-    const auto* base = static_cast<const unsigned char*>(map);
-    std::size_t at = kHeaderSize;
-    auto take = [&](std::size_t bytes) -> const unsigned char* {
-        if (bytes > size - at)
+    if (static_cast<std::uint64_t>(st.st_size) > std::uint64_t{1} << 32)
+        Bad(path, "too large to be a reading table");
+    // Read into memory, not mapped: a file truncated or rewritten while a
+    // run reads it cannot take the run down (SIGBUS), and the checksum has
+    // to read every byte anyway.
+    const auto size = static_cast<std::size_t>(st.st_size);
+    std::unique_ptr<std::uint64_t[]> data(new std::uint64_t[(size + 7) / 8]);
+    auto* bytes = reinterpret_cast<char*>(data.get());
+    std::size_t have = 0;
+    while (have < size) {
+        const ssize_t n = ::read(fd, bytes + have, size - have);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            Bad(path, SystemError(errno));
+        if (n == 0)
             Bad(path, "truncated");
-        const unsigned char* p = base + at;
-        at += (bytes + 7) / 8 * 8;
-        at = std::min(at, size);
-        return p;
+        have += static_cast<std::size_t>(n);
+    }
+    return Load(std::move(data), size, path);
+}
+
+std::shared_ptr<const ReadingTable> ReadingTable::FromBytes(std::string_view bytes, const std::string& name)
+{
+    std::unique_ptr<std::uint64_t[]> data(new std::uint64_t[(bytes.size() + 7) / 8]);
+    std::memcpy(data.get(), bytes.data(), bytes.size());
+    return Load(std::move(data), bytes.size(), name);
+}
+
+std::shared_ptr<ReadingTable> ReadingTable::Load(std::unique_ptr<std::uint64_t[]> data, std::size_t size,
+                                                 const std::string& path)
+{
+    using namespace format;
+    const auto* base = reinterpret_cast<const unsigned char*>(data.get());
+    Header h;
+    if (size < sizeof h)
+        Bad(path, "truncated");
+    std::memcpy(&h, base, sizeof h);
+    if (std::memcmp(h.magic, kMagic, sizeof h.magic) != 0)
+        Bad(path, "not a reading table");
+    if (h.byteOrder == Swapped(kByteOrder))
+        Bad(path, "written for a machine of the other byte order");
+    if (h.version != kVersion || h.byteOrder != kByteOrder)
+        Bad(path, "not a reading table of this version (" + std::to_string(kVersion) + ")");
+    if (h.fileSize != size)
+        Bad(path, h.fileSize > size ? "truncated" : "damaged (longer than its header says)");
+    std::uint64_t check = h.checksum;
+    h.checksum = 0;
+    XXH3_state_t* state = XXH3_createState();
+    if (!state)
+        throw std::bad_alloc();
+    XXH3_64bits_reset(state);
+    XXH3_64bits_update(state, &h, sizeof h);
+    XXH3_64bits_update(state, base + sizeof h, size - sizeof h);
+    const XXH64_hash_t sum = XXH3_64bits_digest(state);
+    XXH3_freeState(state);
+    if (sum != check)
+        Bad(path, "damaged (checksum)");
+
+    // From here on the bytes are as the generator wrote them; still, every
+    // count, offset and index is checked before it is used, in 64 bits.
+    auto damaged = [&](const char* what) { Bad(path, std::string("damaged (") + what + ")"); };
+    if (h.sectionCount != kSectionCount || sizeof h + std::uint64_t{kSectionCount} * sizeof(SectionEntry) > size)
+        damaged("sections");
+    SectionEntry sections[kSectionCount];
+    std::memcpy(sections, base + sizeof h, sizeof sections);
+    std::uint64_t end = sizeof h + sizeof sections;
+    auto section = [&](Section s, std::size_t recordSize, std::size_t align) -> std::pair<const void*, std::size_t> {
+        const SectionEntry& e = sections[s];
+        if (e.offset < end || e.offset % align != 0 || e.offset > size || e.count > (size - e.offset) / recordSize)
+            damaged("sections");
+        end = e.offset + e.count * recordSize;
+        return {base + e.offset, static_cast<std::size_t>(e.count)};
     };
-    // Sections: syllable offsets and their text, dense characters, extra
-    // characters, nodes, children, word readings, rules; each 8-aligned.
-    const std::size_t offsetsBytes = (std::size_t{h.syllableCount} + 1) * 4;
-    const unsigned char* syllables = take(offsetsBytes + h.syllableBytes);
-    t->syllableOffsets_ = {reinterpret_cast<const std::uint32_t*>(syllables), std::size_t{h.syllableCount} + 1};
-    t->syllableText_ = {reinterpret_cast<const char*>(syllables + offsetsBytes), h.syllableBytes};
+    std::shared_ptr<ReadingTable> t(new ReadingTable);
+    auto [offsets, offsetCount] = section(kSyllableOffsets, 4, 4);
+    auto [text, textSize] = section(kSyllableText, 1, 1);
+    auto [dense, denseCount] = section(kDense, sizeof(Character), 4);
+    auto [extra, extraCount] = section(kExtra, sizeof(Extra), 4);
+    auto [nodes, nodeCount] = section(kNodes, sizeof(Node), 4);
+    auto [edges, edgeCount] = section(kEdges, sizeof(Edge), 8);
+    auto [readings, readingCount] = section(kWordReadings, 2, 2);
+    auto [infos, infoCount] = section(kCharInfo, sizeof(CharInfo), 4);
+    auto [charReadings, charReadingCount] = section(kCharReadings, 2, 2);
+    auto [rules, ruleCount] = section(kRules, sizeof(Rule), 4);
+    auto [pairs, pairCount] = section(kPairs, sizeof(PairSlot), 8);
+    auto [filter, filterCount] = section(kPairFilter, 8, 8);
+    t->syllableOffsets_ = {static_cast<const std::uint32_t*>(offsets), offsetCount};
+    t->syllableText_ = {static_cast<const char*>(text), textSize};
+    t->dense_ = {static_cast<const Character*>(dense), denseCount};
+    t->extra_ = {static_cast<const Extra*>(extra), extraCount};
+    t->nodes_ = {static_cast<const Node*>(nodes), nodeCount};
+    t->edges_ = {static_cast<const Edge*>(edges), edgeCount};
+    t->readings_ = {static_cast<const std::uint16_t*>(readings), readingCount};
+    t->infos_ = {static_cast<const CharInfo*>(infos), infoCount};
+    t->charReadings_ = {static_cast<const std::uint16_t*>(charReadings), charReadingCount};
+    t->rules_ = {static_cast<const Rule*>(rules), ruleCount};
+    t->pairs_ = {static_cast<const PairSlot*>(pairs), pairCount};
+    t->pairFilter_ = {static_cast<const std::uint64_t*>(filter), filterCount};
+
+    // Header numbers.
+    if (offsetCount < 1 || offsetCount - 1 >= kNoSyllable)
+        damaged("syllables");
+    const std::size_t syllables = offsetCount - 1;
+    t->syllableCount_ = syllables;
+    if (h.denseFirst >= 0x110000 || denseCount > 0x110000 - h.denseFirst)
+        damaged("dense range");
     t->denseFirst_ = h.denseFirst;
-    t->dense_ = {reinterpret_cast<const Character*>(take(h.denseCount * sizeof(Character))), h.denseCount};
-    t->extra_ = {reinterpret_cast<const Extra*>(take(h.extraCount * sizeof(Extra))), h.extraCount};
-    t->nodes_ = {reinterpret_cast<const Node*>(take(h.nodeCount * sizeof(Node))), h.nodeCount};
-    t->children_ = {reinterpret_cast<const Edge*>(take(h.childCount * sizeof(Edge))), h.childCount};
-    t->readings_ = {reinterpret_cast<const std::uint16_t*>(take(h.readingCount * 2)), h.readingCount};
-    if (h.pairBits > 30 || h.ruleBits > 30)
-        Bad(path, "damaged");
-    t->rules_ = {reinterpret_cast<const Rule*>(take((std::size_t{1} << h.ruleBits) * sizeof(Rule))),
-                 std::size_t{1} << h.ruleBits};
+    if (h.unknownCost >= kNotAWord)
+        damaged("unknown cost");
+    t->unknownCost_ = static_cast<std::uint16_t>(h.unknownCost);
+    if (h.maxWordLength < 1 || h.maxWordLength > 256 || h.maxWordLength > readingCount)
+        damaged("longest word");
+    t->maxWordLength_ = h.maxWordLength;
+    if (h.ruleBits < 1 || h.ruleBits > 30 || ruleCount != std::size_t{1} << h.ruleBits)
+        damaged("rules");
     t->ruleMask_ = (1u << h.ruleBits) - 1;
     t->ruleShift_ = 32 - static_cast<int>(h.ruleBits);
-    t->pairs_ = {reinterpret_cast<const PairSlot*>(take((std::size_t{1} << h.pairBits) * sizeof(PairSlot))),
-                 std::size_t{1} << h.pairBits};
+    if (h.pairBits < 1 || h.pairBits > 30 || pairCount != std::size_t{1} << h.pairBits)
+        damaged("pairs");
     t->pairMask_ = (1u << h.pairBits) - 1;
-    t->pairFilter_ = {reinterpret_cast<const std::uint64_t*>(take(kPairFilterWords * 8)), kPairFilterWords};
     t->pairShift_ = 32 - static_cast<int>(h.pairBits);
-    t->unknownCost_ = static_cast<std::uint16_t>(std::min<std::uint32_t>(h.unknownCost, kNotAWord - 1));
-    t->maxWordLength_ = h.maxWordLength;
+    if (filterCount != std::size_t{1} << (kPairFilterBits - 6))
+        damaged("pair filter");
 
-    // What every lookup starts from is checked here; indices reached from
-    // there (nodes, children, readings, rules' syllables) are checked where
-    // they are used, so that loading touches little of the table.
-    const std::size_t syllableCount = h.syllableCount;
-    bool ok = h.nodeCount > 0 && h.maxWordLength >= 1 && h.readingCount >= h.maxWordLength &&
-              t->syllableOffsets_[syllableCount] == h.syllableBytes;
-    for (std::size_t i = 0; ok && i < syllableCount; ++i)
-        ok = t->syllableOffsets_[i] <= t->syllableOffsets_[i + 1];
+    // Syllables: names of printable ASCII, in order.
+    for (std::size_t i = 0; i < syllables; ++i)
+        if (t->syllableOffsets_[i] > t->syllableOffsets_[i + 1])
+            damaged("syllables");
+    if (t->syllableOffsets_[0] != 0 || t->syllableOffsets_[syllables] != textSize)
+        damaged("syllables");
+    for (const char c : t->syllableText_)
+        if (c <= ' ' || c > '~')
+            damaged("syllables");
+
+    // Every index, where it points.
+    auto goodEdges = [&](std::uint64_t start, std::uint64_t count) { return start + count <= edgeCount; };
+    auto goodSyllable = [&](std::uint16_t s) { return s < syllables; };
     auto goodCharacter = [&](const Character& c) {
-        return c.childStart <= h.childCount && c.childCount <= h.childCount - c.childStart &&
-               (c.syllable < syllableCount || c.syllable == kNoSyllable);
+        return goodEdges(c.childStart, c.childCount) && c.info < infoCount && c.wordClass < 16 &&
+               (goodSyllable(c.syllable) || c.syllable == kNoSyllable);
     };
     for (const Character& c : t->dense_)
-        ok = ok && goodCharacter(c);
-    for (std::size_t i = 0; ok && i < t->extra_.size(); ++i)
-        ok = goodCharacter(t->extra_[i].entry) && (i == 0 || t->extra_[i - 1].codePoint < t->extra_[i].codePoint);
-    if (!ok)
-        Bad(path, "damaged");
-    for (const Extra& e : t->extra_)
-        if (e.codePoint < 0x110000)
-            t->extraBlocks_[e.codePoint >> 8] = true;
+        if (!goodCharacter(c))
+            damaged("characters");
+    for (std::size_t i = 0; i < extraCount; ++i) {
+        const Extra& e = t->extra_[i];
+        if (!goodCharacter(e.entry) || e.codePoint >= 0x110000 ||
+            (i > 0 && t->extra_[i - 1].codePoint >= e.codePoint))
+            damaged("characters");
+        t->extraBlocks_[e.codePoint >> 8] = true;
+    }
+    for (const Node& n : t->nodes_)
+        if (!goodEdges(n.childStart, n.childCount) ||
+            std::uint64_t{n.readingStart} + h.maxWordLength > readingCount)
+            damaged("nodes");
+    auto goodEdge = [&](const Edge& e) { return e.Node() != 0 && e.Node() < nodeCount; };
+    for (const Edge& e : t->edges_)
+        if (!goodEdge(e))
+            damaged("edges");
+    for (const std::uint16_t s : t->readings_)
+        if (!goodSyllable(s))
+            damaged("word readings");
+    for (const CharInfo& info : t->infos_)
+        if (std::uint64_t{info.readingStart} + info.readingCount > charReadingCount ||
+            info.reserved > info.readingCount)
+            damaged("character readings");
+    for (const std::uint16_t s : t->charReadings_)
+        if (!goodSyllable(s))
+            damaged("character readings");
+    for (const Rule& r : t->rules_)
+        if (r.key != 0 && (!goodSyllable(r.syllable) || (r.key >> 24) >= kRuleKindCount))
+            damaged("rules");
+    for (const PairSlot& p : t->pairs_)
+        if (p.a != 0 && (!goodEdge(p.edge) || !goodSyllable(p.first) || !goodSyllable(p.second)))
+            damaged("pairs");
+    t->data_ = std::move(data);
     return t;
 }
 
@@ -145,7 +248,8 @@ ReadingTable::FromCharacters(const std::vector<std::pair<char32_t, std::string>>
         first = first == 0 ? c : std::min(first, c);
         last = std::max(last, c);
     }
-    // One owned block laid out as the sections of a file.
+    // One owned block laid out as the sections of a file: syllable offsets
+    // and names, dense characters, node 0, one empty CharInfo.
     std::string text;
     std::vector<std::uint32_t> offsets{0};
     for (const std::string& n : names) {
@@ -153,32 +257,34 @@ ReadingTable::FromCharacters(const std::vector<std::pair<char32_t, std::string>>
         offsets.push_back(static_cast<std::uint32_t>(text.size()));
     }
     const std::size_t denseCount = readings.empty() ? 0 : last - first + 1;
-    const std::size_t words = (offsets.size() * 4 + text.size() + 7) / 8 + (denseCount * sizeof(Character) + 7) / 8 +
-                              (sizeof(Node) + 7) / 8 + 1;
-    t->owned_.assign(words, 0);
-    auto* p = reinterpret_cast<unsigned char*>(t->owned_.data());
+    auto words = [](std::size_t bytes) { return (bytes + 7) / 8; };
+    const std::size_t total = words(offsets.size() * 4 + text.size()) + words(denseCount * sizeof(Character)) +
+                              words(sizeof(format::Node)) + words(sizeof(format::CharInfo)) + 1;
+    t->data_.reset(new std::uint64_t[total]());
+    auto* p = reinterpret_cast<unsigned char*>(t->data_.get());
     std::memcpy(p, offsets.data(), offsets.size() * 4);
     std::memcpy(p + offsets.size() * 4, text.data(), text.size());
     t->syllableOffsets_ = {reinterpret_cast<const std::uint32_t*>(p), offsets.size()};
     t->syllableText_ = {reinterpret_cast<const char*>(p + offsets.size() * 4), text.size()};
-    p += (offsets.size() * 4 + text.size() + 7) / 8 * 8;
+    t->syllableCount_ = names.size();
+    p += words(offsets.size() * 4 + text.size()) * 8;
     auto* dense = reinterpret_cast<Character*>(p);
     for (std::size_t i = 0; i < denseCount; ++i)
-        dense[i] = Character{0, 0, 0, 0, 0, kNoSyllable};
+        dense[i] = Character{0, 0, 0, 0, format::kOther, 0, 0, kNoSyllable};
     for (const auto& [c, name] : readings) {
         Character& e = dense[c - first];
-        if (e.syllable == kNoSyllable) // the first reading listed wins
+        if (e.syllable == kNoSyllable)
             e.syllable = static_cast<std::uint16_t>(std::lower_bound(names.begin(), names.end(), name) - names.begin());
     }
     t->denseFirst_ = first;
     t->dense_ = {dense, denseCount};
-    p += (denseCount * sizeof(Character) + 7) / 8 * 8;
-    auto* node = reinterpret_cast<Node*>(p); // node 0: every character is a word of its own
-    *node = Node{0, 0, 0, 0};
-    t->nodes_ = {node, 1};
+    p += words(denseCount * sizeof(Character)) * 8;
+    t->nodes_ = {reinterpret_cast<const format::Node*>(p), 1};
+    p += words(sizeof(format::Node)) * 8;
+    t->infos_ = {reinterpret_cast<const format::CharInfo*>(p), 1};
     t->ownedPairs_.resize(1);
     t->pairs_ = t->ownedPairs_;
-    t->ownedPairFilter_.assign(kPairFilterWords, 0);
+    t->ownedPairFilter_.assign(std::size_t{1} << (format::kPairFilterBits - 6), 0);
     t->pairFilter_ = t->ownedPairFilter_;
     t->ownedRules_.resize(1);
     t->rules_ = t->ownedRules_;
@@ -187,11 +293,19 @@ ReadingTable::FromCharacters(const std::vector<std::pair<char32_t, std::string>>
 
 const ReadingTable::Character* ReadingTable::FindExtra(char32_t c) const
 {
-    const auto it =
-        std::lower_bound(extra_.begin(), extra_.end(), c, [](const Extra& e, char32_t cp) { return e.codePoint < cp; });
+    const auto it = std::lower_bound(extra_.begin(), extra_.end(), c,
+                                     [](const format::Extra& e, char32_t cp) { return e.codePoint < cp; });
     if (it == extra_.end() || it->codePoint != c || it->entry.syllable == kNoSyllable)
         return nullptr;
     return &it->entry;
+}
+
+ReadingTable::Readings ReadingTable::CharacterReadings(const Character& entry) const
+{
+    const format::CharInfo& info = infos_[entry.info];
+    if (entry.info == 0 || info.readingCount == 0)
+        return {{&entry.syllable, 1}, 1};
+    return {charReadings_.subspan(info.readingStart, info.readingCount), info.reserved};
 }
 
 std::uint16_t ReadingTable::FindSyllable(std::string_view name) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reading/tableformat.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -12,71 +14,54 @@
 namespace lumetra::reading {
 
 // The data the reader works from: syllables, per-character entries, a trie
-// of words with their costs and readings, and context rules for characters
-// standing alone. Either mapped read-only from a file written by
-// tools/gen_reading_table.py (nothing is parsed or copied at start-up), or
-// built in memory from one reading per character (no words, no rules).
+// of words with their costs, classes and readings, and context rules for
+// characters standing alone. Either read from a file that
+// tools/gen_reading_table.py wrote (format: reading/tableformat.h), checked
+// whole before it is used, or built in memory from one reading per
+// character (no words, no rules).
 class ReadingTable {
 public:
-    static constexpr std::uint16_t kNoSyllable = 0xFFFF;
-    static constexpr std::uint16_t kNotAWord = 0xFFFF;
-    // Context beyond the ends of a line, as rules name it.
-    static constexpr char32_t kLineStart = 0x110000;
-    static constexpr char32_t kLineEnd = 0x110001;
+    static constexpr std::uint16_t kNoSyllable = format::kNoSyllable;
+    static constexpr std::uint16_t kNotAWord = format::kNotAWord;
+    static constexpr char32_t kLineStart = format::kLineStart;
+    static constexpr char32_t kLineEnd = format::kLineEnd;
+    static constexpr std::uint32_t kWordKeyBase = format::kWordKeyBase;
 
-    // A character with its depth-1 node of the trie inline, as every
-    // character of a run is looked up.
-    struct Character {
-        std::uint32_t childStart; // the words that go on from it
-        std::uint16_t childCount;
-        std::uint16_t cost; // as a word of its own
-        std::uint32_t reserved;
-        std::uint16_t ruleCount; // how many context rules it has
-        std::uint16_t syllable;  // reading when it stands alone; kNoSyllable: not read
-    };
-    struct Node {
-        std::uint32_t childStart;
-        std::uint16_t childCount;
-        std::uint16_t cost;         // kNotAWord when no word ends here
-        std::uint32_t readingStart; // of a word of two characters or more
-    };
+    using Character = format::Character;
+    using Rule = format::Rule;
+    using RuleKind = format::RuleKind;
+    using WordClass = format::WordClass;
     // A child in the trie, packed so that the search, the word's cost and
-    // whether to go on need one load: code point (21 bits), cost (16),
-    // whether the node has children (1), node (26).
+    // whether to go on need one load (bits: tableformat.h).
     struct Edge {
         std::uint64_t bits;
-        char32_t CodePoint() const { return static_cast<char32_t>(bits >> 43); }
-        std::uint16_t Cost() const { return static_cast<std::uint16_t>(bits >> 27); }
-        bool HasChildren() const { return (bits >> 26) & 1; }
-        std::uint32_t Node() const { return static_cast<std::uint32_t>(bits & 0x3FFFFFF); }
+        char32_t CodePoint() const { return static_cast<char32_t>(bits >> format::kEdgeCodePointShift); }
+        std::uint16_t Cost() const { return static_cast<std::uint16_t>(bits >> format::kEdgeCostShift); }
+        bool HasChildren() const { return (bits >> format::kEdgeChildrenShift) & 1; }
+        std::uint8_t Class() const { return static_cast<std::uint8_t>((bits >> format::kEdgeClassShift) & 15); }
+        std::uint32_t Node() const
+        {
+            return static_cast<std::uint32_t>(bits & ((std::uint64_t{1} << format::kEdgeNodeBits) - 1));
+        }
     };
-    enum RuleKind : std::uint8_t { kPrevious, kNext, kTwoBefore, kTwoAfter, kAround, kDoubledBefore };
-    // The first two characters of a word, the edge they lead along and,
-    // when they are a word themselves, their readings.
     struct PairSlot {
-        char32_t a = 0, b = 0; // a == 0: empty
-        Edge edge{};
-        std::uint16_t first = 0, second = 0;
-        std::uint32_t reserved = 0;
-    };
-    // A context rule of a character standing alone: when the context
-    // (a, b) is around it, its reading is `syllable`. Of the rules that
-    // match, the one of lowest rank wins. Context by kind: kPrevious and
-    // kNext: a; kTwoBefore: a b before it; kTwoAfter: a b after it; kAround:
-    // a before, b after; kDoubledBefore: one read character twice before
-    // it (a and b 0).
-    struct Rule {
-        std::uint32_t key; // the character | kind << 24; 0: an empty slot
         std::uint32_t a, b;
-        std::uint16_t syllable;
-        std::uint16_t rank;
+        Edge edge;
+        std::uint16_t first, second;
+        std::uint32_t reserved;
     };
+    static_assert(sizeof(PairSlot) == sizeof(format::PairSlot) && sizeof(Edge) == 8);
 
-    // Maps `path`; throws std::runtime_error with a message naming the file
-    // when it cannot be read or is not a table of this version.
+    // Reads the table at `path`; throws std::runtime_error with the message
+    // "cannot load the reading table 'PATH': REASON" when it is not a file
+    // (a FIFO or device is refused without waiting on it), cannot be read,
+    // is not a table of this version or byte order, or is damaged in any
+    // byte (checksum) or any count, offset or index.
     static std::shared_ptr<const ReadingTable> Open(const std::string& path);
+    // The same from bytes in memory; `name` is the PATH of the message.
+    static std::shared_ptr<const ReadingTable> FromBytes(std::string_view bytes, const std::string& name);
     // A table that reads each listed character alone with its one reading
-    // ("zhong1": letters, ü as v, then the tone 1-5).
+    // ("zhong1": letters, ü as v, then the tone 1-5); the first listed wins.
     static std::shared_ptr<const ReadingTable>
     FromCharacters(const std::vector<std::pair<char32_t, std::string>>& readings);
 
@@ -84,6 +69,7 @@ public:
     ReadingTable(const ReadingTable&) = delete;
     ReadingTable& operator=(const ReadingTable&) = delete;
 
+    // The entry of a character the table reads, or null.
     const Character* Find(char32_t c) const
     {
         if (c - denseFirst_ < dense_.size()) {
@@ -92,16 +78,14 @@ public:
         }
         return c < 0x110000 && extraBlocks_[c >> 8] ? FindExtra(c) : nullptr;
     }
-    // The edge that `c` leads along from a character or a node, or null.
-    const Edge* Child(const Character& from, char32_t c) const { return Child(from.childStart, from.childCount, c); }
     // The edge from `a` along `b` (the first two characters of a word), or
     // null: a filter that stays in the processor's cache rules out most
     // pairs, which start no word; the others take one probe of a hash table.
     const PairSlot* Pair(char32_t a, char32_t b) const
     {
-        const std::uint32_t bit =
-            (static_cast<std::uint32_t>(a) * 0x9E3779B1u ^ static_cast<std::uint32_t>(b) * 0x85EBCA77u) >>
-            (32 - kPairFilterBits);
+        const std::uint32_t bit = (static_cast<std::uint32_t>(a) * format::kHashA ^
+                                   static_cast<std::uint32_t>(b) * format::kHashB) >>
+                                  (32 - format::kPairFilterBits);
         if (!((pairFilter_[bit >> 6] >> (bit & 63)) & 1))
             return nullptr;
         std::uint32_t h = PairHash(a, b) & pairMask_;
@@ -114,18 +98,19 @@ public:
         }
         return nullptr;
     }
+    // The edge that `c` leads along from an edge's node, or null.
     const Edge* Child(const Edge& from, char32_t c) const
     {
         if (!from.HasChildren() || from.Node() >= nodes_.size())
             return nullptr;
-        const Node& n = nodes_[from.Node()];
-        if (n.childStart > children_.size() || n.childCount > children_.size() - n.childStart)
+        const format::Node& n = nodes_[from.Node()];
+        if (n.childStart > edges_.size() || n.childCount > edges_.size() - n.childStart)
             return nullptr;
         return Child(n.childStart, n.childCount, c);
     }
     const Edge* Child(std::uint32_t start, std::uint32_t childCount, char32_t c) const
     {
-        const Edge* first = children_.data() + start;
+        const Edge* first = edges_.data() + start;
         const Edge* const end = first + childCount;
         std::size_t count = childCount;
         while (count > 0) { // lower bound
@@ -139,21 +124,25 @@ public:
         }
         return first < end && first->CodePoint() == c ? first : nullptr;
     }
-    // The syllable of the k-th character of the word that `node` ends, or
-    // kNoSyllable where the table is damaged.
+    // The syllable of the k-th character of the word that `node` ends.
     std::uint16_t WordSyllable(std::uint32_t node, std::size_t k) const
     {
-        if (node >= nodes_.size() || nodes_[node].readingStart >= readings_.size() - k)
-            return kNoSyllable;
-        const std::uint16_t s = readings_[nodes_[node].readingStart + k];
-        return s < SyllableCount() ? s : kNoSyllable;
+        return readings_[nodes_[node].readingStart + k];
+    }
+    // Whether `edge` ends a word of `length` characters whose readings can
+    // be read (a damaged table may say otherwise): its node exists and is
+    // not the unused node 0.
+    bool IsWord(const Edge& edge) const
+    {
+        return edge.Cost() != kNotAWord && edge.Node() != 0 && edge.Node() < nodes_.size();
     }
     // The rule of `c` of this kind and context, or null: one probe of a
-    // hash table. Its syllable may be out of range in a damaged table.
+    // hash table.
     const Rule* FindRule(char32_t c, RuleKind kind, char32_t a, char32_t b) const
     {
         const std::uint32_t key = static_cast<std::uint32_t>(c) | static_cast<std::uint32_t>(kind) << 24;
-        std::uint32_t h = ((key * 0x9E3779B1u) ^ (a * 0x85EBCA77u) ^ (b * 0xC2B2AE3Du)) >> ruleShift_ & ruleMask_;
+        std::uint32_t h =
+            ((key * format::kHashA) ^ (a * format::kHashB) ^ (b * format::kHashC)) >> ruleShift_ & ruleMask_;
         for (std::size_t probes = 0; probes < rules_.size(); ++probes, h = (h + 1) & ruleMask_) {
             const Rule& r = rules_[h];
             if (r.key == key && r.a == a && r.b == b)
@@ -163,10 +152,17 @@ public:
         }
         return nullptr;
     }
+    // Every reading of a character, its default first; the first
+    // `common` of them are in common use.
+    struct Readings {
+        std::span<const std::uint16_t> all;
+        std::size_t common;
+    };
+    Readings CharacterReadings(const Character& entry) const;
+
     std::uint16_t UnknownCost() const { return unknownCost_; }
     std::size_t MaxWordLength() const { return maxWordLength_; }
-
-    std::size_t SyllableCount() const { return syllableOffsets_.empty() ? 0 : syllableOffsets_.size() - 1; }
+    std::size_t SyllableCount() const { return syllableCount_; }
     std::string_view SyllableName(std::size_t id) const
     {
         return syllableText_.substr(syllableOffsets_[id], syllableOffsets_[id + 1] - syllableOffsets_[id]);
@@ -176,43 +172,39 @@ public:
 
 private:
     ReadingTable() = default;
+    static std::shared_ptr<ReadingTable> Load(std::unique_ptr<std::uint64_t[]> data, std::size_t size,
+                                              const std::string& name);
     std::uint32_t PairHash(char32_t a, char32_t b) const
     {
-        return (static_cast<std::uint32_t>(a) * 0x9E3779B1u ^ static_cast<std::uint32_t>(b) * 0x85EBCA77u) >>
+        return (static_cast<std::uint32_t>(a) * format::kHashA ^ static_cast<std::uint32_t>(b) * format::kHashB) >>
                pairShift_;
     }
     const Character* FindExtra(char32_t c) const;
-    struct Extra {
-        std::uint32_t codePoint;
-        Character entry;
-    };
 
-    // Mapped file (or owned storage for a built table).
-    void* map_ = nullptr;
-    std::size_t mapSize_ = 0;
-    std::vector<std::uint64_t> owned_;
+    std::unique_ptr<std::uint64_t[]> data_; // the file, or a built table's sections
+    std::vector<Rule> ownedRules_;          // a built table's: one empty slot
+    std::vector<PairSlot> ownedPairs_;      // likewise
+    std::vector<std::uint64_t> ownedPairFilter_;
 
     std::span<const std::uint32_t> syllableOffsets_;
     std::string_view syllableText_;
+    std::size_t syllableCount_ = 0;
     char32_t denseFirst_ = 0;
-    static constexpr int kPairFilterBits = 21;
-    static constexpr std::size_t kPairFilterWords = std::size_t{1} << (kPairFilterBits - 6);
-    std::span<const PairSlot> pairs_;
-    std::span<const std::uint64_t> pairFilter_;
-    std::vector<std::uint64_t> ownedPairFilter_;
-    std::vector<PairSlot> ownedPairs_; // a built table's: one empty slot
-    std::vector<Rule> ownedRules_;     // likewise
-    std::uint32_t pairMask_ = 0;
-    int pairShift_ = 31;
-    std::vector<bool> extraBlocks_ = std::vector<bool>(0x1100); // blocks of 256 code points with extras
     std::span<const Character> dense_;
-    std::span<const Extra> extra_;
-    std::span<const Node> nodes_;
-    std::span<const Edge> children_;
+    std::span<const format::Extra> extra_;
+    std::vector<bool> extraBlocks_ = std::vector<bool>(0x1100); // blocks of 256 code points with extras
+    std::span<const format::Node> nodes_;
+    std::span<const Edge> edges_;
     std::span<const std::uint16_t> readings_;
+    std::span<const format::CharInfo> infos_;
+    std::span<const std::uint16_t> charReadings_;
     std::span<const Rule> rules_;
     std::uint32_t ruleMask_ = 0;
     int ruleShift_ = 31;
+    std::span<const PairSlot> pairs_;
+    std::uint32_t pairMask_ = 0;
+    int pairShift_ = 31;
+    std::span<const std::uint64_t> pairFilter_;
     std::uint16_t unknownCost_ = 0;
     std::size_t maxWordLength_ = 1;
 };

@@ -10,6 +10,7 @@ PACKAGES=(
   libgtest-dev libbenchmark-dev
   unicode-data groff-base python3-jieba
   libacl1-dev acl
+  libxxhash-dev python3-xxhash
   fonts-wqy-microhei
   qt6-translations-l10n
 )

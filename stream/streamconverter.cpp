@@ -21,6 +21,7 @@
 #include <stdexcept>
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace lumetra::stream {
@@ -44,7 +45,7 @@ namespace {
 class RuleLines : public LineConverter {
 public:
     explicit RuleLines(const Transliterator& rule) : utf8_(rule) {}
-    Result Convert(const char* in, std::size_t n, char* out, bool replaceInvalid) const override
+    Result Convert(const char* in, std::size_t n, char* out, bool replaceInvalid, std::uint64_t) const override
     {
         return utf8_.Convert(in, n, out, replaceInvalid);
     }
@@ -64,6 +65,27 @@ std::shared_ptr<const ReadingTable> OpenTable(const std::string& path)
 }
 
 } // namespace
+
+std::shared_ptr<const reading::UserWords> LoadUserWords(const std::shared_ptr<const ReadingTable>& table,
+                                                        const std::vector<std::string>& files, bool userFile)
+{
+    auto words = std::make_shared<reading::UserWords>(table);
+    std::vector<std::string> all = files;
+    if (userFile) {
+        const std::string own = reading::UserWords::UserFilePath();
+        struct stat st {};
+        if (!own.empty() && ::stat(own.c_str(), &st) == 0)
+            all.push_back(own);
+    }
+    for (const std::string& file : all) {
+        try {
+            words->AddFile(file);
+        } catch (const reading::UserWordsError& e) {
+            throw Failure{e.unreadable ? kIoError : kUsageError, e.what()};
+        }
+    }
+    return words;
+}
 
 std::shared_ptr<const ReadingTable> WindowReadingTable()
 {
@@ -179,9 +201,12 @@ public:
                                                                                    ? Transliterator::Scope::HeadsOnly
                                                                                    : Transliterator::Scope::Everything);
             utf8_ = std::make_unique<RuleLines>(*rule_);
+        } else if (options_.InContext()) {
+            const std::shared_ptr<const ReadingTable> table = OpenTable(options_.table);
+            utf8_ = std::make_unique<Annotator>(table, options_.style,
+                                                LoadUserWords(table, options_.words, options_.userWords));
         } else {
-            utf8_ = std::make_unique<Annotator>(options_.context ? OpenTable(options_.table) : WindowReadingTable(),
-                                                options_.style);
+            utf8_ = std::make_unique<Annotator>(WindowReadingTable(), options_.style);
         }
     }
 
@@ -303,10 +328,11 @@ private:
         char* out = nullptr; // room for OutputBound(kChunk)
         LineConverter::Result result{};
         Position::Delta delta;
+        std::uint64_t firstLine = 1;
 
         void Run(const LineConverter& rule, bool replace)
         {
-            result = rule.Convert(data, size, out, replace);
+            result = rule.Convert(data, size, out, replace, firstLine);
             delta =
                 Position::Measure(result.lineFeeds, result.lastLineFeed ? result.lastLineFeed + 1 : data, result.stop);
         }
@@ -358,6 +384,10 @@ private:
             }
             Part parts[2] = {{cur, split, outBuffer_[0].get()}, {cur + split, cut - split, outBuffer_[1].get()}};
             const int count = split < cut ? 2 : 1;
+            if (utf8_->NumbersLines()) {
+                parts[0].firstLine = position_.line;
+                parts[1].firstLine = position_.line + static_cast<std::uint64_t>(std::count(cur, cur + split, '\n'));
+            }
             std::size_t nextHave = have - cut;
             bool nextEof = eof;
             if (count == 2) {
@@ -418,7 +448,8 @@ private:
                 converted_.reset(new char[bound]); // not cleared: only what is written is touched
                 convertedSize_ = bound;
             }
-            const LineConverter::Result r = utf8_->Convert(bytes_.data(), bytes_.size(), converted_.get(), true);
+            const LineConverter::Result r =
+                utf8_->Convert(bytes_.data(), bytes_.size(), converted_.get(), true, position_.line);
             out.Write(converted_.get(), static_cast<std::size_t>(r.out - converted_.get()));
             return;
         }

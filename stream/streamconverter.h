@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace lumetra::stream {
 
@@ -41,17 +42,28 @@ struct StreamSettings {
     Engine engine = Engine::Native;
     InputEncoding encoding = InputEncoding::Auto;
     InvalidInput invalid = InvalidInput::Error;
-    bool hanOnly = false; // the window's rule on the dictionary's heads only
-    bool context = false; // readings chosen in context
-    Style style;          // tone style, ü as v, text or ruby, sandhi
-    std::string table;    // the reading table for `context`; empty: DefaultTablePath()
+    bool hanOnly = false;    // the window's rule on the dictionary's heads only
+    bool context = false;    // readings chosen in context
+    bool oneReading = false; // the window's one reading per character, also for pages and JSON
+    Style style;             // tone style, ü as v, text, ruby or JSON, sandhi, names
+    std::string table;       // the reading table for `context`; empty: DefaultTablePath()
+    std::vector<std::string> words; // the user's words files (--words)
+    bool userWords = true;          // the per-user words file too, when there is one
 
+    // Whether readings are chosen in context: asked for, or implied by
+    // reading names, by words of the user's, or by a page or JSON (unless
+    // the one reading per character is asked for).
+    bool InContext() const
+    {
+        return context || style.names || !words.empty() || (style.format != Format::Text && !oneReading);
+    }
     // Whether the output is today's rule as it stands (the window's
     // dictionary, tone marks, plain text); otherwise the reading engine
     // writes it: in context, or from the window's one reading per character.
     bool WindowRule() const
     {
-        return !context && style.tone == ToneStyle::Marks && !style.v && style.format == Format::Text && !style.sandhi;
+        return !InContext() && style.tone == ToneStyle::Marks && !style.v && style.format == Format::Text &&
+               !style.sandhi;
     }
 };
 
@@ -63,6 +75,12 @@ std::string DefaultTablePath();
 // The window's dictionary as a table: for each character it lists, the one
 // reading the window's rule gives it (built as the default mode's rule is).
 std::shared_ptr<const ReadingTable> WindowReadingTable();
+
+// The user's words for `table`: the files of --words, then the per-user
+// file when `userFile` and it exists. Throws Failure: a malformed line
+// (status 2), a file that cannot be read (status 3).
+std::shared_ptr<const reading::UserWords> LoadUserWords(const std::shared_ptr<const ReadingTable>& table,
+                                                        const std::vector<std::string>& files, bool userFile);
 
 // Converts byte streams as lumetra-pinyin does: the encoding from the
 // settings or a byte-order mark, lines kept (N in, N out), UTF-8 out. A

@@ -74,7 +74,7 @@ TEST(Options, UsageErrors)
         {{"--format=ruby", "--sandhi", "--engine=script"},
          "--format cannot be used with --engine=script (the script writes the window's readings only)"},
         {{"--tone=latin"}, "unknown tone style 'latin' (marks, numbers or none)"},
-        {{"--format=pdf"}, "unknown format 'pdf' (text or ruby)"},
+        {{"--format=pdf"}, "unknown format 'pdf' (text, ruby or json)"},
         {{"--v"}, "--v needs --tone=numbers or --tone=none (tone marks are written on ü)"},
     };
     for (const auto& c : cases) {

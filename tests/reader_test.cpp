@@ -16,7 +16,7 @@ namespace {
 // character it does not read).
 std::string Read(const std::shared_ptr<const ReadingTable>& table, const char* text, bool sandhi = false)
 {
-    Reader reader(table, sandhi);
+    Reader reader(table, ReaderOptions{sandhi, false});
     const std::u32string s = QString::fromUtf8(text).toStdU32String();
     std::vector<std::uint16_t> out(s.size());
     reader.Read(s.data(), s.size(), out.data());

@@ -25,10 +25,10 @@ TEST(ReadingTable, RefusesWhatIsNotAWholeTable)
         const char* reason;
     } cases[] = {
         {"empty", QByteArray(), "truncated"},
-        {"text", QByteArray(100, 'x'), "not a reading table of this version"},
+        {"text", QByteArray(100, 'x'), "not a reading table"},
         {"half", good.left(good.size() / 2), "truncated"},
         {"header", good.left(64), "truncated"},
-        {"damaged", damaged, "damaged"},
+        {"damaged", damaged, "damaged (checksum)"},
     };
     QTemporaryDir dir;
     for (const auto& c : cases) {

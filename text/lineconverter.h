@@ -25,12 +25,18 @@ public:
     // replaceInvalid each maximal invalid subsequence is read as U+FFFD;
     // otherwise conversion stops at the first invalid byte, what precedes it
     // written. A sequence cut short by the end of the input is invalid.
-    virtual Result Convert(const char* in, std::size_t n, char* out, bool replaceInvalid) const = 0;
+    // `firstLine` is the number of the line `in` starts (1 for the first of
+    // an input), for converters that number lines.
+    virtual Result Convert(const char* in, std::size_t n, char* out, bool replaceInvalid,
+                           std::uint64_t firstLine) const = 0;
     virtual std::size_t OutputBound(std::size_t n) const = 0;
     // How much of a piece of input the second thread converts while the
     // first reads ahead and converts the rest: more than half when
     // converting is as cheap as reading.
     virtual unsigned FirstPartPercent() const { return 57; }
+    // Whether the output says which line it came from (then callers count
+    // the lines before each part they convert).
+    virtual bool NumbersLines() const { return false; }
     // Written once before all output and once after it.
     virtual std::string_view Prologue() const { return {}; }
     virtual std::string_view Epilogue() const { return {}; }

@@ -1,74 +1,56 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Builds the reading table of `lumetra-pinyin --context` (readings.dat).
 
 Usage: gen_reading_table.py --cedict FILE --jieba FILE --unihan FILE
                             --dev-sent FILE --dev-lb FILE --out FILE
-                            [--folds K --exclude-fold F]
+                            [--folds K --exclude-fold F] [--byte-order little|big]
 
 Sources:
 - words and their readings: CC-CEDICT (simplified and traditional forms);
-- word frequencies: jieba's dict.txt (counts of simplified words);
+- word frequencies and parts of speech: jieba's dict.txt;
 - per-character readings: Unihan's kHanyuPinlu (readings counted in a
   corpus) and kMandarin;
-- the polyphone development set: per-character defaults for characters that
-  stand alone, corrections of word readings, and context rules (a decision
-  list over the neighbouring characters). --folds/--exclude-fold leave one
-  fold (sentences whose line index is F modulo K) out, for cross-validation.
+- the polyphone development set: per-character defaults, corrections of
+  word readings and context rules, each only where the set gives enough
+  evidence (see CORPUS_EVIDENCE). --folds/--exclude-fold leave one fold
+  (sentences whose line index is F modulo K) out, for cross-validation.
 
-The table is read in place (mapped) by reading/readingtable.cpp; the layout
-is described there and in write_table() below. All integers little-endian.
+The grammar of characters standing alone (measure words, particles, verbs
+and their nouns, surnames) is in reading_grammar.py. The file format is
+reading/tableformat.h, which tableformat.py reads; the output is written to
+a temporary name and renamed.
 """
 import argparse
 import bz2
 import collections
 import math
+import os
 import re
-import struct
+import sys
 
-MAGIC = b"LMREAD1\0"
-VERSION = 5
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import reading_grammar as grammar  # noqa: E402
+import tableformat  # noqa: E402
+
+FMT = tableformat.Format()
 DENSE_FIRST, DENSE_END = 0x3000, 0xA000  # dense per-character entries
-NO_SYLLABLE = 0xFFFF
-NOT_A_WORD = 0xFFFF
-PAIR_FILTER_BITS = 21
 COST_SCALE = 1000  # costs are -ln(p) * COST_SCALE, rounded
-LINE_START, LINE_END = 0x110000, 0x110001  # context outside the line
-# Rule kinds: which neighbours a rule looks at (DOUBLED: the two characters
-# before are one character twice, as in 慢慢地).
-L1, R1, L2, R2, LR, DOUBLED = range(6)
-# A rule needs this much evidence: seen at least MIN_SEEN times for its
-# reading, and ln((agree + a) / (disagree + a)) above MIN_SCORE; a word's
-# reading is corrected when MIN_SEEN annotations say so and none agrees.
-# Chosen by the cross-validated accuracy (bench/reading_accuracy.py) among
-# MIN_SEEN 1-3, MIN_SCORE 1-2 and SMOOTH 0.1-0.5.
-MIN_SEEN, MIN_SCORE, SMOOTH = 1, 1.5, 0.1
 # Glosses that mark an entry as a secondary form of the word.
 SECONDARY = ("variant of", "old variant", "used in", "surname", "see ", "archaic",
              "abbr. for", "japanese variant", "unofficial variant", "erhua variant")
-
-
-NUMERALS = "一二三四五六七八九十两几"
-DEMONSTRATIVES = "这那哪每各"
-DEGREE = "很太更最挺好多较越"
-# Grammar that holds whatever the text, for characters standing alone; these
-# come before the rules learned from the development set. Each entry: the
-# character, the kind of rule, the characters that may stand there, the
-# reading.
-GRAMMAR = [
-    ("只", L1, NUMERALS + DEMONSTRATIVES, "zhi1"),       # a measure word: 一只猫
-    ("种", L1, NUMERALS + DEMONSTRATIVES, "zhong3"),     # a measure word: 这种人
-    ("长", L1, DEGREE, "chang2"),                        # long: 很长, 太长
-    ("地", DOUBLED, "", "de5"),                          # adverbial: 慢慢地
-    ("还", R1, "书钱给", "huan2"),                       # to give back: 还书, 还钱
-]
-
-
-def grammar_rules():
-    rules = collections.defaultdict(list)
-    for c, kind, where, reading in GRAMMAR:
-        for w in where or "\0":
-            rules[c].append(((kind, ord(w) if where else 0, 0), reading))
-    return rules
+# Glosses that mark a sense as rare: CC-CEDICT's own markers of literary,
+# archaic and old use. A reading the dictionary gives a character only in
+# rare senses (or not at all) never comes from the development set.
+RARE = ("archaic", "(archaic)", "(literary)", "literary", "(old)", "old ", "(classical)", "classical")
+# Evidence the development set needs against the dictionary's default of a
+# character standing alone: its annotations for the new reading must
+# outnumber those for the default by more than this when Unihan's corpus
+# counts (kHanyuPinlu) chose the default, the counts being evidence of
+# their own (so four annotations to none replace it, three do not); by
+# more than none when the default is only a customary reading or the order
+# of the dictionary's entries. A word's reading or a context rule, which
+# reach only that word or context, need a majority of its annotations.
+CORPUS_EVIDENCE = 3
 
 
 def is_han(c):
@@ -102,10 +84,39 @@ def from_marks(s):
     return out + str(tone)
 
 
+def tone(s):
+    return int(s[-1])
+
+
+class Entry:
+    __slots__ = ("syllables", "capitalised", "glosses", "traditional")
+
+    def __init__(self, syllables, capitalised, glosses, traditional):
+        self.syllables, self.capitalised, self.glosses = syllables, capitalised, glosses
+        self.traditional = traditional
+
+    def first_gloss(self):
+        return self.glosses[0].lower() if self.glosses else ""
+
+    def secondary(self):
+        return self.first_gloss().startswith(SECONDARY)
+
+    def bound(self):
+        """Whether the entry gives the character's reading only inside
+        certain words ("used in 仿佛")."""
+        return all(g.lower().startswith(("used in", "see ")) for g in self.glosses)
+
+    def rare(self):
+        return all(g.lower().startswith(RARE) for g in self.glosses)
+
+    def surname(self):
+        return self.capitalised and self.first_gloss().startswith("surname")
+
+
 def load_cedict(path):
-    """word -> list of (syllables, capitalised, glosses), in file order; the
-    simplified form of each traditional word; the characters used only in
-    traditional text with their simplified forms."""
+    """word -> entries in file order; the simplified form of each
+    traditional word; the characters used only in traditional text with
+    their simplified forms."""
     words = collections.defaultdict(list)
     simplified_of = {}
     simplified_chars = set()
@@ -122,24 +133,25 @@ def load_cedict(path):
             continue
         if not all(re.fullmatch(r"[a-zA-Z:]+[1-5]", s) for s in syllables) or "xx5" in syllables:
             continue
-        item = ([syllable(s) for s in syllables], any(s[0].isupper() for s in syllables), glosses.split("/"))
+        item = Entry([syllable(s) for s in syllables], any(s[0].isupper() for s in syllables),
+                     glosses.split("/"), trad)
         words[simp].append(item)
         simplified_chars.update(simp)
         if trad != simp:
             words[trad].append(item)
             simplified_of.setdefault(trad, simp)
-    # Characters used only in traditional text, with their simplified forms.
     traditional_only = {t: s for t, s in simplified_of.items() if len(t) == 1 and t not in simplified_chars}
     return words, simplified_of, traditional_only
 
 
 def load_jieba(path):
-    counts = {}
+    """word -> (count, part-of-speech tag)"""
+    out = {}
     for line in open(path, encoding="utf-8"):
         parts = line.split()
         if len(parts) >= 2:
-            counts[parts[0]] = int(parts[1])
-    return counts
+            out[parts[0]] = (int(parts[1]), parts[2] if len(parts) > 2 else "")
+    return out
 
 
 def load_unihan(path):
@@ -172,42 +184,98 @@ def entry_rank(item):
     """Which of a word's entries gives its reading: common words before
     names, main senses before variants and cross-references, then the entry
     with more senses."""
-    syllables, capitalised, glosses = item
-    secondary = any(glosses[0].lower().startswith(s) for s in SECONDARY)
-    return (not capitalised, not secondary, len(glosses))
+    return (not item.capitalised, not item.secondary(), len(item.glosses))
 
 
 class Lexicon:
-    def __init__(self, words, simplified_of, counts, mandarin, pinlu):
+    def __init__(self, words, simplified_of, jieba, mandarin, pinlu):
+        counts = {w: c for w, (c, _) in jieba.items()}
         total = sum(counts.values())
         self.unknown_cost = self.cost(0.5, total)
-        self.word_reading = {}
-        self.word_cost = {}
+        self.word_reading, self.word_cost, self.word_class = {}, {}, {}
         for word, items in words.items():
             best = max(items, key=entry_rank)
-            self.word_reading[word] = list(best[0])
-            count = counts.get(word, counts.get(simplified_of.get(word, ""), 0))
+            self.word_reading[word] = list(best.syllables)
+            simple = simplified_of.get(word, word)
+            count = counts.get(word, counts.get(simple, 0))
             self.word_cost[word] = self.cost(count + (1.0 if len(word) == 1 else 0.5), total)
+            tag = jieba.get(word, jieba.get(simple, (0, "")))[1]
+            self.word_class[word] = grammar.word_class(simple, tag, best)
         self.max_length = max(len(w) for w in words)
-        # Default reading of a character standing alone: the most frequent
-        # in Unihan's corpus counts, else Unihan's customary reading, else
-        # the dictionary's, else the one it has most often inside words.
+        self.particles = grammar.particles(words)
+        self.suffixes = grammar.suffixes(words)
+        # Readings of each character: those of its own entries, Unihan's, and
+        # those it has inside words; the common ones (entries not of a rare
+        # sense, or inside words when it has no entry of its own).
+        self.corpus = {c: {s for s, n in v if n > 0} for c, v in pinlu.items() if v}
+        self.readings = collections.defaultdict(collections.Counter)
+        self.common = collections.defaultdict(set)
         in_words = collections.defaultdict(collections.Counter)
         for word, reading in self.word_reading.items():
+            weight = counts.get(word, 0) + 1
             for c, s in zip(word, reading):
-                in_words[c][s] += 1
-        self.default = {c: counter.most_common(1)[0][0] for c, counter in in_words.items()}
+                in_words[c][s] += weight
+        # Readings a character has on its own: not only "used in" words,
+        # which give the reading themselves (佛 fu2 is used in 仿佛 only;
+        # standing alone it is Fó).
+        self.own = collections.defaultdict(set)
         for c, items in words.items():
-            if len(c) == 1:
-                self.default[c] = self.word_reading[c][0]
-        for table in (mandarin, {c: max(v, key=lambda x: x[1])[0] for c, v in pinlu.items() if v}):
-            for c, s in table.items():
-                if is_han(c):
-                    self.default[c] = s
+            if len(c) != 1:
+                continue
+            # (Judged on the character's own entries where it has some: not
+            # on those of variant forms that simplify to it, 髴 for 佛.)
+            native = [item for item in items if item.traditional == c] or items
+            own_common = any(not item.capitalised and not item.rare() and not item.bound() for item in native)
+            for item in items:
+                self.readings[c][item.syllables[0]] += 0
+                # A name other than a surname (a state, a place, a people)
+                # is a rare sense of a character that has a common sense of
+                # its own: 燕 Yān, the state, beside 燕 yàn, the swallow.
+                if not item.rare() and not (item.capitalised and own_common and not item.surname()):
+                    self.common[c].add(item.syllables[0])
+                if not item.bound():
+                    self.own[c].add(item.syllables[0])
+        for c, counter in in_words.items():
+            for s, n in counter.items():
+                self.readings[c][s] += n
+            if not self.common[c]:
+                self.common[c] = set(counter)
+        for c, v in pinlu.items():
+            for s, n in v:
+                self.readings[c][s] += n
+        for c, s in mandarin.items():
+            self.readings[c][s] += 0
+        # Default reading of a character standing alone, from the first of
+        # these that has one: its surname, when most of its uses in jieba's
+        # dictionary begin personal names; the most frequent in Unihan's
+        # corpus counts; the one it has most often inside words (by jieba's
+        # counts); Unihan's customary reading; the dictionary's own entry.
+        # It is a reading the dictionary gives the character in a common
+        # sense (where it gives any) and on its own (not only "used in" some
+        # words, which give it themselves), and a full tone: the counts
+        # include neutral tones inside words (朋友 péng you), so a neutral
+        # reading is a default only for particles.
+        self.default = {}
+        sources = [
+            {c: [max(items, key=entry_rank).syllables[0]] for c, items in words.items() if len(c) == 1},
+            {c: [s] for c, s in mandarin.items() if is_han(c)},
+            {c: [s for s, _ in counter.most_common()] for c, counter in in_words.items()},
+            {c: [s for s, n in sorted(v, key=lambda x: -x[1])] for c, v in pinlu.items() if v and is_han(c)},
+        ]
+        sources.append(grammar.surname_defaults(words, jieba))
+        for source in sources:
+            for c, ranked in source.items():
+                good = [s for s in ranked if (tone(s) != 5 or c in self.particles)
+                        and (not self.common.get(c) or s in self.common[c])
+                        and (not self.own.get(c) or s in self.own[c])]
+                if good:
+                    self.default[c] = good[0]
+                elif c not in self.default:
+                    self.default[c] = ranked[0]  # nothing better known
 
     @staticmethod
     def cost(count, total):
-        return min(NOT_A_WORD - 1, round(-math.log(count / total) * COST_SCALE))
+        return min(FMT.kNotAWord - 1, round(-math.log(count / total) * COST_SCALE))
 
     def single_cost(self, c):
         return self.word_cost.get(c, self.unknown_cost)
@@ -225,7 +293,7 @@ class Lexicon:
                 c = self.word_cost.get(w)
                 if c is None:
                     if length > 1:
-                        if not self.has_prefix(w):
+                        if w not in self.prefixes:
                             break
                         continue
                     c = self.unknown_cost
@@ -244,72 +312,112 @@ class Lexicon:
             for k in range(1, len(w)):
                 self.prefixes.add(w[:k])
 
-    def has_prefix(self, w):
-        return w in self.prefixes
+    def ordered_readings(self, c):
+        """Every reading of c, its default first, then the common ones by
+        frequency, then the rest; and how many are common."""
+        counter = self.readings.get(c, collections.Counter())
+        common = [s for s, _ in counter.most_common() if s in self.common.get(c, ())]
+        rest = [s for s, _ in counter.most_common() if s not in self.common.get(c, ())]
+        ranked = [self.default[c]] + [s for s in common + rest if s != self.default[c]]
+        n_common = 1 + sum(1 for s in common if s != self.default[c])
+        return ranked, n_common
 
 
 def context(text, i):
     def at(k):
-        return ord(text[k]) if 0 <= k < len(text) else (LINE_START if k < 0 else LINE_END)
-    return [(L1, at(i - 1), 0), (R1, at(i + 1), 0), (L2, at(i - 2), at(i - 1)),
-            (R2, at(i + 1), at(i + 2)), (LR, at(i - 1), at(i + 1))]
+        return text[k] if 0 <= k < len(text) else (FMT.kLineStart if k < 0 else FMT.kLineEnd)
+    return [(FMT.kPrevious, at(i - 1), 0), (FMT.kNext, at(i + 1), 0), (FMT.kTwoBefore, at(i - 2), at(i - 1)),
+            (FMT.kTwoAfter, at(i + 1), at(i + 2)), (FMT.kAround, at(i - 1), at(i + 1))]
 
 
-def covering_word(lex, text, i):
-    """The word that covers text[i] and i's offset in it."""
+def covering_word(lex, text, i, classes=None):
+    """The word that covers text[i] and i's offset in it; with `classes`
+    (a list), also the classes of the words before and after it in its run
+    (kNoWordClass at the ends)."""
     a = i
     while a > 0 and text[a - 1] in lex.default:
         a -= 1
     b = i
     while b < len(text) and text[b] in lex.default:
         b += 1
-    for s, e in lex.segment(text[a:b]):
+    spans = lex.segment(text[a:b])
+    for n, (s, e) in enumerate(spans):
         if s <= i - a < e:
+            if classes is not None:
+                def cls(m):
+                    if not 0 <= m < len(spans):
+                        return FMT.kNoWordClass
+                    return lex.word_class.get(text[a + spans[m][0]:a + spans[m][1]], FMT.kOther)
+
+                def wrd(m):
+                    return text[a + spans[m][0]:a + spans[m][1]] if 0 <= m < len(spans) else None
+                classes[:] = [cls(n - 1), cls(n + 1), wrd(n - 1), wrd(n + 1)]
             return text[a + s:a + e], i - a - s
     return text[i], 0
 
 
 def fit(lex, dev):
-    """Fits defaults, word corrections and rules on annotated sentences."""
+    """Fits defaults, word corrections and context rules on annotated
+    sentences, each only with the evidence CORPUS_EVIDENCE describes and
+    only to a reading the character has in a common sense. Rules look at
+    the neighbouring characters and the classes of the neighbouring words."""
     alone = collections.defaultdict(collections.Counter)
     in_word = collections.defaultdict(collections.Counter)
     seen = collections.defaultdict(lambda: collections.defaultdict(collections.Counter))
     for text, i, label in dev:
-        if text[i] not in lex.default:
+        c = text[i]
+        if c not in lex.default:
             continue
-        word, k = covering_word(lex, text, i)
+        classes = []
+        word, k = covering_word(lex, text, i, classes)
         if len(word) > 1:
             in_word[(word, k)][label] += 1
-        else:
-            alone[text[i]][label] += 1
-        for feature in context(text, i):
-            seen[text[i]][feature][label] += 1
+        elif label in lex.common.get(c, ()):
+            alone[c][label] += 1
+            features = context(text, i) + [(FMT.kPreviousClass, classes[0], 0), (FMT.kNextClass, classes[1], 0),
+                                           (FMT.kClassAround, classes[0], classes[1])]
+
+            for feature in features:
+                seen[c][feature][label] += 1
     for (word, k), labels in in_word.items():
         top, n = labels.most_common(1)[0]
-        if top != lex.word_reading[word][k] and n >= MIN_SEEN and labels[lex.word_reading[word][k]] == 0:
+        current = lex.word_reading[word][k]
+        # The neutral tone of a particle or suffix in a word is grammar, not
+        # a way of saying it: 个子 gè zi, 码头 mǎ tou stay.
+        grammatical = tone(current) == 5 and (word[k] in lex.particles or word[k] in lex.suffixes)
+        if top != current and n > labels[current] and not grammatical:
             lex.word_reading[word][k] = top
     for c, labels in alone.items():
-        lex.default[c] = labels.most_common(1)[0][0]
-    rules = collections.defaultdict(list)
+        top, n = labels.most_common(1)[0]
+        if tone(top) == 5 and c not in lex.particles:
+            continue
+        needed = CORPUS_EVIDENCE if lex.default[c] in lex.corpus.get(c, ()) else 0
+        if n > labels[lex.default[c]] + needed:
+            lex.default[c] = top
+    fitted = collections.defaultdict(list)
     for c, features in seen.items():
         for order, (feature, labels) in enumerate(features.items()):
             top, n = labels.most_common(1)[0]
-            total = sum(labels.values())
-            score = math.log((n + SMOOTH) / (total - n + SMOOTH))
-            if n >= MIN_SEEN and score > MIN_SCORE:
-                rules[c].append((-score, order, feature, top))
-    fitted = {c: [(f, top) for _, _, f, top in sorted(r)] for c, r in rules.items()}
-    result = grammar_rules()
-    for c, r in fitted.items():
-        result[c] = result[c] + r
-    # A rule below which every rule gives the default changes nothing.
-    for c, r in result.items():
-        while r and r[-1][1] == lex.default[c]:
+            others = sum(labels.values()) - n
+            if n > others:
+                fitted[c].append((-math.log((n + 0.1) / (others + 0.1)), order, feature, top))
+    return {c: [(f, top) for _, _, f, top in sorted(r)] for c, r in fitted.items()}, {text[i] for text, i, _ in dev}
+
+
+def merge_rules(lex, grammar_rules, fitted):
+    """The grammar first, then the fitted rules; a rule below which every
+    rule gives the default, or whose context is seen higher up, is
+    dropped."""
+    result = {}
+    for c in set(grammar_rules) | set(fitted):
+        r = list(grammar_rules.get(c, [])) + list(fitted.get(c, []))
+        while r and r[-1][1] == lex.default.get(c):
             r.pop()
-        # A context seen again lower in the list can never win there.
         seen = set()
-        result[c] = [(f, top) for f, top in r if not (f in seen or seen.add(f))]
-    return {c: r for c, r in result.items() if r}
+        r = [(f, top) for f, top in r if not (f in seen or seen.add(f))]
+        if r:
+            result[c] = r
+    return result
 
 
 def carry_to_traditional(lex, rules, words, traditional_only, fitted):
@@ -319,7 +427,7 @@ def carry_to_traditional(lex, rules, words, traditional_only, fitted):
     for trad, simp in traditional_only.items():
         if trad in fitted or simp not in lex.default:
             continue
-        readings = {s for syllables, _, _ in words.get(trad, []) for s in syllables}
+        readings = {s for item in words.get(trad, []) for s in item.syllables}
         if lex.default[simp] not in readings:
             continue
         lex.default[trad] = lex.default[simp]
@@ -327,69 +435,102 @@ def carry_to_traditional(lex, rules, words, traditional_only, fitted):
             rules[trad] = [(f, top) for f, top in rules[simp] if top in readings]
 
 
-def write_table(lex, rules, path):
-    syllables = sorted({s for r in lex.word_reading.values() for s in r} | set(lex.default.values()))
+def write_table(lex, rules, path, order="<"):
+    syllables = sorted({s for r in lex.word_reading.values() for s in r} | set(lex.default.values())
+                       | {s for c in lex.default for s in lex.readings.get(c, ())}
+                       | {top for r in rules.values() for _, top in r}
+                       | {"yi1", "yi2", "yi4", "yi5", "bu2", "bu4", "bu5"})  # the tone changes of 一 and 不
     syllable_id = {s: n for n, s in enumerate(syllables)}
     # Trie over the words: node 0 is a placeholder; each character with a
     # reading has its depth-1 node, and each node lists its children sorted.
     children = collections.defaultdict(dict)
     node_of = {"": 0}
-    order = [""]
+    trie = [""]
     for word in sorted(set(lex.word_reading) | set(lex.default)):
         for k in range(1, len(word) + 1):
             prefix = word[:k]
             if prefix not in node_of:
-                node_of[prefix] = len(order)
-                order.append(prefix)
+                node_of[prefix] = len(trie)
+                trie.append(prefix)
                 children[word[:k - 1]][word[k - 1]] = node_of[prefix]
-    def edge(word):
-        """code point << 43 | cost of the word it ends << 27 | has children << 26 | node"""
-        return (ord(word[-1]) << 43 | cost_of(word) << 27 | (1 << 26 if children.get(word) else 0)
-                | node_of[word])
+    assert len(trie) < 1 << FMT.kEdgeNodeBits
 
     def cost_of(prefix):
         if len(prefix) == 1:
             return lex.single_cost(prefix)
-        return lex.word_cost[prefix] if prefix in lex.word_reading else NOT_A_WORD
+        return lex.word_cost[prefix] if prefix in lex.word_reading else FMT.kNotAWord
 
-    nodes, child_table, readings = [], [], []
-    for prefix in order:
-        kids = sorted(children.get(prefix, {}).items()) if prefix else []
-        assert len(kids) < 0x10000 and len(order) < 1 << 26
-        start = len(child_table)
-        child_table.extend(edge(prefix + c) for c, node in kids)
-        cost = NOT_A_WORD if len(prefix) != 1 else cost_of(prefix)
+    def edge(word):
+        return (ord(word[-1]) << FMT.kEdgeCodePointShift | cost_of(word) << FMT.kEdgeCostShift
+                | (1 << FMT.kEdgeChildrenShift if children.get(word) else 0)
+                | lex.word_class.get(word, FMT.kOther) << FMT.kEdgeClassShift | node_of[word])
+
+    def key(x):
+        """A rule's context as the reader sees it: a code point, a word, a
+        class or a line end."""
+        if isinstance(x, int):
+            return x
+        if len(x) == 1:
+            return ord(x)
+        return FMT.kWordKeyBase + node_of[x] if x in lex.word_reading else None
+
+    nodes, edges, readings = [], [], []
+    for prefix in trie:
+        kids = sorted(children.get(prefix, {})) if prefix else []
+        assert len(kids) < 0x10000
+        start = len(edges)
+        edges.extend(edge(prefix + c) for c in kids)
         reading_start = 0
         if prefix in lex.word_reading and len(prefix) > 1:
-            cost = lex.word_cost[prefix]
             reading_start = len(readings)
             readings.extend(syllable_id[s] for s in lex.word_reading[prefix])
-        nodes.append(struct.pack("<IHHI", start, len(kids), cost, reading_start))
-    chars = {}
-    for c in sorted(lex.default, key=ord):
-        start, count, cost, _ = struct.unpack("<IHHI", nodes[node_of[c]])
-        chars[ord(c)] = struct.pack("<IHHIHH", start, count, cost, 0, len(rules.get(c, [])),
-                                    syllable_id[lex.default[c]])
+        nodes.append(dict(childStart=start, childCount=len(kids), readingStart=reading_start))
     # Rules in a hash table keyed by (character | kind << 24, a, b), with
     # their rank in the character's list; linear probing, at most half full.
-    rule_items = []
+    rule_items, kinds = [], collections.defaultdict(int)
     for c, r in rules.items():
         for rank, ((kind, a, b), top) in enumerate(r):
-            rule_items.append((ord(c) | kind << 24, a, b, syllable_id[top], rank))
+            a, b = key(a), key(b)
+            if a is None or b is None:
+                continue
+            rule_items.append((ord(c) | kind << 24, a, b, syllable_id[top], min(rank, 0xFFFF)))
+            kinds[c] |= 1 << kind
     rule_bits = 4
     while (1 << rule_bits) < 2 * len(rule_items) + 2:
         rule_bits += 1
     rule_slots = [None] * (1 << rule_bits)
-    for key, a, b, syl, rank in rule_items:
-        h = (((key * 0x9E3779B1) ^ (a * 0x85EBCA77) ^ (b * 0xC2B2AE3D)) & 0xFFFFFFFF) >> (32 - rule_bits)
+    for item in rule_items:
+        k, a, b = item[:3]
+        h = (((k * FMT.kHashA) ^ (a * FMT.kHashB) ^ (b * FMT.kHashC)) & 0xFFFFFFFF) >> (32 - rule_bits)
         while rule_slots[h] is not None:
-            assert rule_slots[h][:3] != (key, a, b)
+            assert rule_slots[h][:3] != (k, a, b)
             h = (h + 1) & ((1 << rule_bits) - 1)
-        rule_slots[h] = (key, a, b, syl, min(rank, 0xFFFF))
-    rule_table = [struct.pack("<IIIHH", *(slot or (0, 0, 0, 0, 0))) for slot in rule_slots]
-    empty = struct.pack("<IHHIHH", 0, 0, 0, 0, 0, NO_SYLLABLE)
-    dense = b"".join(chars.get(cp, empty) for cp in range(DENSE_FIRST, DENSE_END))
-    extra = b"".join(struct.pack("<I", cp) + chars[cp] for cp in sorted(chars) if not DENSE_FIRST <= cp < DENSE_END)
+        rule_slots[h] = item
+    rule_table = b"".join(FMT.pack("Rule", order, key=k, a=a, b=b, syllable=s, rank=r)
+                          for k, a, b, s, r in (slot or (0, 0, 0, 0, 0) for slot in rule_slots))
+    # Each character's readings, for those with more than one.
+    infos = [FMT.pack("CharInfo", order, readingStart=0, readingCount=0)]
+    char_readings = []
+    info_of = {}
+    for c in sorted(lex.default, key=ord):
+        ranked, n_common = lex.ordered_readings(c)
+        if len(ranked) < 2:
+            continue
+        info_of[c] = len(infos)
+        infos.append(FMT.pack("CharInfo", order, readingStart=len(char_readings), readingCount=len(ranked),
+                              reserved=n_common))
+        char_readings.extend(syllable_id[s] for s in ranked)
+    assert len(infos) < 0x10000
+    chars = {}
+    for c in sorted(lex.default, key=ord):
+        n = nodes[node_of[c]]
+        chars[ord(c)] = dict(childStart=n["childStart"], childCount=n["childCount"], cost=cost_of(c),
+                             info=info_of.get(c, 0), wordClass=lex.word_class.get(c, FMT.kOther),
+                             ruleKinds=kinds.get(c, 0), syllable=syllable_id[lex.default[c]])
+    empty = dict(childStart=0, childCount=0, cost=0, info=0, wordClass=0, ruleKinds=0, syllable=FMT.kNoSyllable)
+    dense = b"".join(FMT.pack("Character", order, **chars.get(cp, empty)) for cp in range(DENSE_FIRST, DENSE_END))
+    extra_points = [cp for cp in sorted(chars) if not DENSE_FIRST <= cp < DENSE_END]
+    extra = b"".join(FMT.pack("Extra", order, codePoint=cp, entry=chars[cp]) for cp in extra_points)
     text = b"".join(s.encode("ascii") for s in syllables)
     offsets, at = [], 0
     for s in syllables:
@@ -398,53 +539,68 @@ def write_table(lex, rules, path):
     offsets.append(at)
     # Hash table of the first two characters of every word: slots of
     # (first, second, edge, readings of the two when they are a word),
-    # linear probing, at most half full; the hash is the reader's
-    # (reading/readingtable.h, PairHash).
+    # linear probing, at most half full.
     pair_edges = []
-    for prefix in order:
+    for prefix in trie:
         if len(prefix) == 2:
             two = [syllable_id[s] for s in lex.word_reading[prefix]] if prefix in lex.word_reading else [0, 0]
             pair_edges.append((ord(prefix[0]), ord(prefix[1]), edge(prefix), *two))
-    bits = 4
-    while (1 << bits) < 2 * len(pair_edges) + 2:
-        bits += 1
-    mask = (1 << bits) - 1
-    slots = [None] * (1 << bits)
+    pair_bits = 4
+    while (1 << pair_bits) < 2 * len(pair_edges) + 2:
+        pair_bits += 1
+    mask = (1 << pair_bits) - 1
+    slots = [None] * (1 << pair_bits)
     for item in pair_edges:
         a, b = item[:2]
-        h = ((a * 0x9E3779B1 & 0xFFFFFFFF) ^ (b * 0x85EBCA77 & 0xFFFFFFFF)) >> (32 - bits)
+        h = ((a * FMT.kHashA & 0xFFFFFFFF) ^ (b * FMT.kHashB & 0xFFFFFFFF)) >> (32 - pair_bits)
         while slots[h] is not None:
             h = (h + 1) & mask
         slots[h] = item
-    pair_table = b"".join(struct.pack("<IIQHHI", *(slot or (0, 0, 0, 0, 0)), 0) for slot in slots)
-    # And a filter of 2^21 bits in front of it, small enough to stay in the
-    # processor's cache: a pair whose bit is clear starts no word.
-    pair_filter = [0] * (1 << (PAIR_FILTER_BITS - 6))
+    pair_table = b"".join(FMT.pack("PairSlot", order, a=a, b=b, edge=e, first=f, second=s)
+                          for a, b, e, f, s in (slot or (0, 0, 0, 0, 0) for slot in slots))
+    # And a filter of 2^kPairFilterBits bits in front of it, small enough to
+    # stay in the processor's cache: a pair whose bit is clear starts no word.
+    pair_filter = [0] * (1 << (FMT.kPairFilterBits - 6))
     for a, b, *_ in pair_edges:
-        h = ((a * 0x9E3779B1 & 0xFFFFFFFF) ^ (b * 0x85EBCA77 & 0xFFFFFFFF)) >> (32 - PAIR_FILTER_BITS)
+        h = ((a * FMT.kHashA & 0xFFFFFFFF) ^ (b * FMT.kHashB & 0xFFFFFFFF)) >> (32 - FMT.kPairFilterBits)
         pair_filter[h >> 6] |= 1 << (h & 63)
-    pair_filter = struct.pack(f"<{len(pair_filter)}Q", *pair_filter)
-    sections = [
-        struct.pack(f"<{len(offsets)}I", *offsets) + text,
-        dense,
-        extra,
-        b"".join(nodes),
-        b"".join(struct.pack("<Q", e) for e in child_table),
-        # padded so that any word's readings can be read to the longest length
-        struct.pack(f"<{len(readings) + lex.max_length}H", *readings, *([0] * lex.max_length)),
-        b"".join(rule_table),
-        pair_table,
-        pair_filter,
-    ]
-    counts = [len(syllables), len(text), (DENSE_END - DENSE_FIRST), len(extra) // 20, len(nodes), len(child_table),
-              len(readings) + lex.max_length, rule_bits, lex.unknown_cost, lex.max_length, DENSE_FIRST, bits]
-    header = MAGIC + struct.pack("<I", VERSION) + struct.pack(f"<{len(counts)}I", *counts)
-    header += b"\0" * (64 - len(header))
-    with open(path, "wb") as f:
-        f.write(header)
-        for s in sections:
-            f.write(s)
-            f.write(b"\0" * (-len(s) % 8))
+
+    def array(code, values):
+        return tableformat.struct.pack(order + str(len(values)) + code, *values)
+
+    # Word readings padded so that any word's readings can be read to the
+    # longest length.
+    padded = readings + [0] * lex.max_length
+    sections = {
+        "kSyllableOffsets": (array("I", offsets), len(offsets)),
+        "kSyllableText": (text, len(text)),
+        "kDense": (dense, DENSE_END - DENSE_FIRST),
+        "kExtra": (extra, len(extra_points)),
+        "kNodes": (b"".join(FMT.pack("Node", order, **n) for n in nodes), len(nodes)),
+        "kEdges": (array("Q", edges), len(edges)),
+        "kWordReadings": (array("H", padded), len(padded)),
+        "kCharInfo": (b"".join(infos), len(infos)),
+        "kCharReadings": (array("H", char_readings), len(char_readings)),
+        "kRules": (rule_table, len(rule_slots)),
+        "kPairs": (pair_table, len(slots)),
+        "kPairFilter": (array("Q", pair_filter), len(pair_filter)),
+    }
+    params = dict(denseFirst=DENSE_FIRST, unknownCost=lex.unknown_cost, maxWordLength=lex.max_length,
+                  ruleBits=rule_bits, pairBits=pair_bits)
+    FMT.write(path, params, sections, order)
+
+
+def build(args):
+    words, simplified_of, traditional_only = load_cedict(args.cedict)
+    mandarin, pinlu = load_unihan(args.unihan)
+    jieba = load_jieba(args.jieba)
+    lex = Lexicon(words, simplified_of, jieba, mandarin, pinlu)
+    lex.build_prefixes()
+    dev = load_dev(args.dev_sent, args.dev_lb, args.folds, args.exclude_fold)
+    fitted, fitted_chars = fit(lex, dev)
+    rules = merge_rules(lex, grammar.rules(lex, words), fitted)
+    carry_to_traditional(lex, rules, words, traditional_only, fitted_chars)
+    return lex, rules
 
 
 def main():
@@ -453,15 +609,10 @@ def main():
         ap.add_argument("--" + name, required=True)
     ap.add_argument("--folds", type=int, default=0)
     ap.add_argument("--exclude-fold", type=int, default=-1)
+    ap.add_argument("--byte-order", choices=("little", "big"), default="little")
     args = ap.parse_args()
-    words, simplified_of, traditional_only = load_cedict(args.cedict)
-    mandarin, pinlu = load_unihan(args.unihan)
-    lex = Lexicon(words, simplified_of, load_jieba(args.jieba), mandarin, pinlu)
-    lex.build_prefixes()
-    dev = load_dev(args.dev_sent, args.dev_lb, args.folds, args.exclude_fold)
-    rules = fit(lex, dev)
-    carry_to_traditional(lex, rules, words, traditional_only, {text[i] for text, i, _ in dev})
-    write_table(lex, rules, args.out)
+    lex, rules = build(args)
+    write_table(lex, rules, args.out, "<" if args.byte_order == "little" else ">")
 
 
 if __name__ == "__main__":

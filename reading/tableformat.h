@@ -1,0 +1,189 @@
+#pragma once
+
+// The file format of readings.dat, described once: the loader
+// (reading/readingtable.cpp) uses these declarations as they stand, and
+// tools/gen_reading_table.py reads this header to write them (the
+// constants, the enums and the structs between the markers below). Keep
+// to the forms used here: one field per line, fixed-width types, no
+// padding (the loader asserts that), integer literals for constants.
+//
+// A file is a Header, a SectionEntry for each Section, then the sections
+// in the order of the enum, each on an 8-byte boundary and padded with
+// zero bytes. Integers are in the writer's byte order, which must be the
+// reader's (Header::byteOrder tells). The checksum covers the whole file.
+
+#include <cstdint>
+#include <type_traits>
+
+namespace lumetra::reading::format {
+
+// format:begin
+
+inline constexpr char kMagic[8] = "LMREAD\x1A";
+inline constexpr std::uint32_t kVersion = 6;
+// Written as the writer's machine stores it: 04 03 02 01 on little-endian.
+inline constexpr std::uint32_t kByteOrder = 0x01020304;
+inline constexpr std::uint16_t kNoSyllable = 0xFFFF;
+inline constexpr std::uint16_t kNotAWord = 0xFFFF;
+// Context beyond the ends of a line, as rules name it.
+inline constexpr std::uint32_t kLineStart = 0x110000;
+inline constexpr std::uint32_t kLineEnd = 0x110001;
+// A rule's word context names a word of two characters or more by this
+// plus its node; a single character by its code point.
+inline constexpr std::uint32_t kWordKeyBase = 0x200000;
+// A class context where there is no word (the start or end of a run).
+inline constexpr std::uint32_t kNoWordClass = 16;
+inline constexpr std::uint32_t kPairFilterBits = 21;
+// Multipliers of the two hash tables: pairs hash (a * kHashA ^ b * kHashB)
+// and rules (key * kHashA ^ a * kHashB ^ b * kHashC), 32 bits, top bits.
+inline constexpr std::uint32_t kHashA = 0x9E3779B1;
+inline constexpr std::uint32_t kHashB = 0x85EBCA77;
+inline constexpr std::uint32_t kHashC = 0xC2B2AE3D;
+// Edge bits, from the top: code point (21), cost of the word it ends (16),
+// whether its node has children (1), the class of that word (4), node (22).
+inline constexpr std::uint32_t kEdgeCodePointShift = 43;
+inline constexpr std::uint32_t kEdgeCostShift = 27;
+inline constexpr std::uint32_t kEdgeChildrenShift = 26;
+inline constexpr std::uint32_t kEdgeClassShift = 22;
+inline constexpr std::uint32_t kEdgeNodeBits = 22;
+
+enum Section : std::uint32_t {
+    kSyllableOffsets, // std::uint32_t, one more than the syllables: where each name starts
+    kSyllableText,    // char: the names ("zhong1": letters, v for ü, tone 1-5) back to back
+    kDense,           // Character, one per code point from Header::denseFirst
+    kExtra,           // Extra, by code point: characters outside the dense range
+    kNodes,           // Node: node 0 is unused, so that no edge leads to it
+    kEdges,           // std::uint64_t: a node's children by code point
+    kWordReadings,    // std::uint16_t: syllables of words of two characters or more
+    kCharInfo,        // CharInfo; record 0 is empty
+    kCharReadings,    // std::uint16_t: syllables listed by CharInfo
+    kRules,           // Rule: a hash table of 2^ruleBits slots, linear probing
+    kPairs,           // PairSlot: a hash table of 2^pairBits slots, linear probing
+    kPairFilter,      // std::uint64_t: 2^kPairFilterBits bits, one per hash of a pair
+    kSectionCount
+};
+
+// What a word is, from its part of speech (jieba's tags), for rules that
+// look at the words around a character.
+enum WordClass : std::uint8_t {
+    kOther,
+    kNoun,
+    kVerb,
+    kAdjective,
+    kAdverb,
+    kNumeral,
+    kMeasure,
+    kPronoun,
+    kPreposition,
+    kConjunction,
+    kParticle,
+    kTime,
+    kPlace,
+    kPersonName,
+    kIdiom,
+    kTitle, // a title or form of address: 先生, 老师, 经理
+};
+
+// Which context a rule of a character standing alone names (Rule::key).
+// a and b as the kind says; "before"/"after" are the characters next to it
+// in the line, "word" the words (tokens) next to it in its run.
+enum RuleKind : std::uint8_t {
+    kPrevious,       // a: the character before
+    kNext,           // a: the character after
+    kTwoBefore,      // a b: the two characters before
+    kTwoAfter,       // a b: the two characters after
+    kAround,         // a: before, b: after
+    kDoubledBefore,  // one read character twice just before it (慢慢地)
+    kPreviousClass,  // a: the WordClass of the word before (kNoWordClass at the start of its run)
+    kNextClass,      // a: the WordClass of the word after
+    kClassAround,    // a: the class before, b: the class after
+    kPreviousWord,   // a: the word before (kWordKeyBase + node, or a code point)
+    kNextWord,       // a: the word after
+    kEarlierWord,    // a: a word anywhere before it in its run
+    kLaterWord,      // a: a word anywhere after it in its run
+    kNameBeforeTitle, // it starts a name: one or two single characters, not verbs or function words, then a title
+    kRuleKindCount
+};
+
+struct Header {
+    char magic[8];
+    std::uint32_t version;
+    std::uint32_t byteOrder;
+    std::uint64_t fileSize;
+    std::uint64_t checksum; // XXH3 (64 bits) of the whole file with this field zero
+    std::uint32_t sectionCount;
+    std::uint32_t denseFirst;
+    std::uint32_t unknownCost; // of a character that is no word of its own
+    std::uint32_t maxWordLength;
+    std::uint32_t ruleBits;
+    std::uint32_t pairBits;
+};
+
+struct SectionEntry {
+    std::uint64_t offset; // from the start of the file
+    std::uint64_t count;  // of records
+};
+
+// A character, with its depth-1 node of the trie inline.
+struct Character {
+    std::uint32_t childStart; // the words that go on from it
+    std::uint16_t childCount;
+    std::uint16_t cost;       // as a word of its own (kNotAWord: unknownCost)
+    std::uint16_t info;       // its CharInfo, 0: none
+    std::uint8_t wordClass;   // as a word of its own
+    std::uint8_t reserved;
+    std::uint16_t ruleKinds;  // bit k: it has rules of RuleKind k
+    std::uint16_t syllable;   // reading when it stands alone; kNoSyllable: not read
+};
+
+struct Extra {
+    std::uint32_t codePoint;
+    Character entry;
+};
+
+struct Node {
+    std::uint32_t childStart;
+    std::uint16_t childCount;
+    std::uint16_t reserved;
+    std::uint32_t readingStart; // of the word that ends here, in kWordReadings
+};
+
+// Every reading a character has, most usual first.
+struct CharInfo {
+    std::uint32_t readingStart; // in kCharReadings
+    std::uint16_t readingCount;
+    std::uint16_t reserved;
+};
+
+// When the context (a, b) of its kind is around the character, it reads
+// `syllable`; of the rules that match, the lowest rank wins.
+struct Rule {
+    std::uint32_t key; // the character | kind << 24; 0: an empty slot
+    std::uint32_t a;
+    std::uint32_t b;
+    std::uint16_t syllable;
+    std::uint16_t rank;
+};
+
+// The first two characters of a word, the edge they lead along and, when
+// they are a word themselves, their readings.
+struct PairSlot {
+    std::uint32_t a; // 0: an empty slot
+    std::uint32_t b;
+    std::uint64_t edge;
+    std::uint16_t first;
+    std::uint16_t second;
+    std::uint32_t reserved;
+};
+
+// format:end
+
+static_assert(std::has_unique_object_representations_v<Header> &&
+                  std::has_unique_object_representations_v<SectionEntry> &&
+                  std::has_unique_object_representations_v<Character> &&
+                  std::has_unique_object_representations_v<Extra> && std::has_unique_object_representations_v<Node> &&
+                  std::has_unique_object_representations_v<CharInfo> &&
+                  std::has_unique_object_representations_v<Rule> && std::has_unique_object_representations_v<PairSlot>,
+              "records have no padding: the writer packs them field by field");
+
+} // namespace lumetra::reading::format

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "reading/readingtable.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace lumetra::reading {
+
+// A line of a words file that cannot be read ("FILE:LINE: what is wrong"),
+// or a file that cannot be read at all ("FILE: reason", `unreadable`).
+class UserWordsError : public std::runtime_error {
+public:
+    explicit UserWordsError(const std::string& message, bool unreadable = false)
+        : std::runtime_error(message),
+          unreadable(unreadable)
+    {
+    }
+    bool unreadable;
+};
+
+// The user's own words, which take precedence over the table's words and
+// rules, also in cutting a run into words. A words file is UTF-8, one word
+// a line: the word, white space, then one syllable per character, with
+// tone marks ("词语 cí yǔ") or tone digits ("词语 ci2 yu3"; 5 or none for
+// the neutral tone; ü as ü, v or u:). Empty lines and lines whose first
+// non-blank character is '#' are skipped; a later line for the same word
+// replaces an earlier one.
+class UserWords {
+public:
+    explicit UserWords(std::shared_ptr<const ReadingTable> table);
+
+    // Adds the words of a file's text; `name` is the FILE of messages.
+    // Throws UserWordsError on a malformed line: a reading count that does
+    // not match the characters, an unknown syllable, invalid UTF-8.
+    void Add(std::string_view text, const std::string& name);
+    // Reads and adds a file; an unreadable file is a UserWordsError too.
+    void AddFile(const std::string& path);
+
+    bool Empty() const { return words_.empty(); }
+    std::size_t Size() const { return words_.size(); }
+    std::size_t LongestWord() const { return longest_; }
+
+    // The longest word at the start of [text, text + n), or length 0.
+    struct Match {
+        std::size_t length = 0;
+        const std::uint16_t* syllables = nullptr;
+    };
+    Match Longest(const char32_t* text, std::size_t n) const
+    {
+        if (n == 0 || text[0] >= 0x110000 || !((firsts_[text[0] >> 6] >> (text[0] & 63)) & 1))
+            return {};
+        return Search(text, n);
+    }
+
+    // Syllables the table lacks get ids from the table's count on.
+    std::size_t SyllableCount() const { return table_->SyllableCount() + extra_.size(); }
+    std::string_view SyllableName(std::size_t id) const
+    {
+        return id < table_->SyllableCount() ? table_->SyllableName(id) : extra_[id - table_->SyllableCount()];
+    }
+
+    // The per-user words file: $XDG_CONFIG_HOME/lumetra/words.txt, or
+    // ~/.config/lumetra/words.txt when XDG_CONFIG_HOME is unset or not an
+    // absolute path; empty when neither can be named.
+    static std::string UserFilePath();
+
+private:
+    Match Search(const char32_t* text, std::size_t n) const;
+    std::uint16_t SyllableId(const std::string& name);
+
+    std::shared_ptr<const ReadingTable> table_;
+    std::deque<std::u32string> texts_; // stable: the index's keys view them
+    std::vector<std::vector<std::uint16_t>> words_;
+    std::unordered_map<std::u32string_view, std::size_t> index_; // text -> words_
+    std::vector<std::uint64_t> firsts_ = std::vector<std::uint64_t>(0x110000 / 64); // first characters
+    std::vector<std::string> extra_;
+    std::unordered_map<std::string, std::uint16_t> ids_;
+    std::size_t longest_ = 0;
+};
+
+} // namespace lumetra::reading

@@ -1,0 +1,253 @@
+"""The grammar of characters standing alone, for gen_reading_table.py.
+
+A character that no dictionary word covers takes its default reading unless
+a rule names its context. The rules here hold whatever the text; they are
+ranked before those fitted on the development set. Contexts are the
+neighbouring characters, the neighbouring words (tokens) and their classes
+(parts of speech from jieba's dictionary), as reading/tableformat.h lists
+them (RuleKind). What the rules use from the data:
+
+- measure words: the readings CC-CEDICT's glosses cite as classifiers
+  ("CL:行[hang2]"); after a numeral, an ordinal or a demonstrative a measure
+  word takes that reading (两行字, 第四行, 这行代码);
+- particles: the characters CC-CEDICT glosses as particles, markers or
+  interjections with a neutral tone; only they may default to a neutral
+  tone (地 and 得 are read by their role instead);
+- surnames: a reading CC-CEDICT gives a character only as a surname is
+  used after 姓, before a title or form of address, after 老 or 小, and at
+  the start of a name followed by a title (曾老师, 他姓单, 单田芳先生).
+
+What is not data is written out below, each with its reason: the closed
+classes (numerals, demonstratives, degree adverbs, aspect particles, modal
+words, titles) and the few characters whose readings split between a verb
+and a noun or adjective.
+"""
+import collections
+import re
+
+import tableformat
+
+FMT = tableformat.Format()
+
+NUMERALS = "一二三四五六七八九十两几百千万亿零〇半" + "0123456789" + "０１２３４５６７８９"
+DEMONSTRATIVES = "这那哪每各某"
+# Degree adverbs: what follows is an adjective (很长 cháng, 太干 gān).
+DEGREE = "很太更最挺好多较越真"
+ASPECT = "了着过"
+# Words that stand before a verb and not before a noun or adjective:
+# aspect and time adverbs, modal verbs, 去/来 of purpose (在种, 没长, 想干).
+BEFORE_VERB = "在正没再又刚已别要想会能去来该"
+# Titles and forms of address: a surname comes before them.
+TITLES = ("先生 女士 小姐 太太 夫人 老师 同学 经理 总经理 师傅 师父 医生 大夫 护士 教授 博士 主任 校长 院长 "
+          "局长 部长 处长 科长 厂长 所长 县长 市长 省长 书记 队长 班长 组长 老板 董事长 总裁 总监 律师 警官 "
+          "法官 阿姨 叔叔 伯伯 大爷 大妈 大叔 大哥 大姐 老弟 总 工 姐 哥 叔 婶 嫂 伯 某 氏 家").split()
+# What one looks after (看 kān) rather than looks at: children, a house or
+# a door, a stall, animals in one's care, prisoners.
+LOOKED_AFTER = "孩子 小孩 小孩子 孩儿 娃 娃娃 宝宝 家 门 大门 摊 摊子 店 铺子 仓库 犯人 俘虏 行李 羊 牛 牛羊 鸭子".split()
+
+# jieba's parts of speech by their first letters (longest match first).
+JIEBA_CLASSES = [
+    ("nr", "kPersonName"), ("ns", "kPlace"), ("nt", "kNoun"), ("nz", "kNoun"), ("n", "kNoun"),
+    ("vn", "kVerb"), ("v", "kVerb"), ("an", "kAdjective"), ("ad", "kAdjective"), ("a", "kAdjective"),
+    ("b", "kAdjective"), ("z", "kAdjective"), ("d", "kAdverb"), ("m", "kNumeral"), ("q", "kMeasure"),
+    ("r", "kPronoun"), ("p", "kPreposition"), ("c", "kConjunction"), ("u", "kParticle"), ("y", "kParticle"),
+    ("e", "kParticle"), ("k", "kParticle"), ("t", "kTime"), ("s", "kPlace"), ("f", "kPlace"), ("i", "kIdiom"),
+    ("l", "kIdiom"), ("j", "kNoun"),
+]
+
+
+def word_class(word, tag, entry):
+    """A word's class: a title by the list above, else by jieba's tag, else
+    from CC-CEDICT's entry (a surname or name, a verb glossed "to ...", a
+    classifier)."""
+    if word in TITLES:
+        return FMT.kTitle
+    for prefix, name in JIEBA_CLASSES:
+        if tag.startswith(prefix):
+            return getattr(FMT, name)
+    gloss = entry.first_gloss()
+    if entry.capitalised and gloss.startswith("surname"):
+        return FMT.kPersonName
+    if gloss.startswith("to "):
+        return FMT.kVerb
+    if gloss.startswith("classifier"):
+        return FMT.kMeasure
+    return FMT.kOther
+
+
+def particles(words):
+    """Characters with a neutral-tone entry glossed as a particle, marker or
+    interjection (了 的 着 过 吗 呢 吧 啊 呀 啦 么 们 …), but 地 and 得,
+    which are read by their role."""
+    found = set()
+    for c, items in words.items():
+        if len(c) != 1 or c in "地得":
+            continue
+        for item in items:
+            if item.syllables[0].endswith("5") and any(
+                    re.search(r"particle|marker|interjection", g, re.I) for g in item.glosses):
+                found.add(c)
+    return found
+
+
+def suffixes(words):
+    """Characters with a neutral-tone entry glossed as a suffix (子 in 椅子,
+    头 in 木头, 们, 么, 儿)."""
+    return {c for c, items in words.items() if len(c) == 1 and any(
+        item.syllables[0].endswith("5") and any(re.search(r"suffix", g, re.I) for g in item.glosses)
+        for item in items)}
+
+
+def measure_readings(words):
+    """A measure word's reading, by the classifiers CC-CEDICT's glosses
+    cite ("CL:張|张[zhang1]"); for a character cited with two readings, the
+    more cited one."""
+    cited = collections.defaultdict(collections.Counter)
+    for items in words.values():
+        for item in items:
+            for gloss in item.glosses:
+                for m in re.finditer(r"CL:([^/]*)", gloss):
+                    for x in re.finditer(r"(?:[^|\[,\s]+\|)?([^\[,|\s]+)\[([a-zA-Z:]+\d)\]", m.group(1)):
+                        if len(x.group(1)) == 1:
+                            cited[x.group(1)][x.group(2).lower().replace("u:", "v")] += 1
+    out = {}
+    for c, counter in cited.items():
+        ranked = counter.most_common(2)
+        if len(ranked) == 1 or ranked[0][1] > ranked[1][1]:
+            out[c] = ranked[0][0]
+    return out
+
+
+def surname_readings(words, default):
+    """The reading of a character used as a surname, where it is not the
+    default: of the readings CC-CEDICT glosses as "surname", the one its
+    names (entries of two characters or more written with a capital) begin
+    with most often; on a tie, the one that is not the default (翟 Zhái,
+    覃 Qín; 乐 stays lè, the reading of most names)."""
+    names = collections.Counter()
+    for word, items in words.items():
+        if len(word) > 1:
+            for item in items:
+                if item.capitalised:
+                    names[(word[0], item.syllables[0])] += 1
+    out = {}
+    for c, items in words.items():
+        if len(c) != 1 or c not in default:
+            continue
+        readings = {item.syllables[0] for item in items
+                    if item.capitalised and item.first_gloss().startswith("surname")}
+        if not readings:
+            continue
+        best = max(sorted(readings), key=lambda r: (names[(c, r)], r != default[c]))
+        if best != default[c]:
+            out[c] = best
+    return out
+
+
+def surname_defaults(words, jieba):
+    """Characters used mostly as surnames read as surnames when they stand
+    alone: more than half of their uses in jieba's dictionary, by count,
+    begin personal names (贾 Jiǎ, 冯 Féng, 褚 Chǔ). char -> [reading]."""
+    started, used = collections.Counter(), collections.Counter()
+    for word, (count, tag) in jieba.items():
+        for k, c in enumerate(word):
+            if k == 0 and tag.startswith("nr") and 2 <= len(word) <= 3:
+                started[c] += count
+            else:
+                used[c] += count
+    out = {}
+    for c, items in words.items():
+        if len(c) != 1 or started[c] <= used[c]:
+            continue
+        names = [item.syllables[0] for item in items if item.capitalised and item.first_gloss().startswith("surname")]
+        if names:
+            out[c] = names[:1]
+    return out
+
+
+def rules(lex, words):
+    """char -> [((kind, a, b), reading)], best first. Contexts are
+    characters (str of one), words (str of two or more), classes or line
+    ends (int)."""
+    out = collections.defaultdict(list)
+
+    def add(c, kind, contexts, reading, b=0):
+        if c not in lex.default or reading not in lex.readings.get(c, ()):
+            return
+        for a in contexts:
+            out[c].append(((kind, a, b), reading))
+
+    # Measure words after a numeral (a character or a word), an ordinal
+    # (第四: its numeral) or a demonstrative.
+    for c, reading in measure_readings(words).items():
+        if len(lex.readings.get(c, ())) > 1:
+            add(c, FMT.kPrevious, NUMERALS + DEMONSTRATIVES, reading)
+            add(c, FMT.kPreviousClass, [FMT.kNumeral], reading)
+
+    # A number names a lane (弄 lòng, as in 武康路40弄) as it names a house (号).
+    add("弄", FMT.kPrevious, NUMERALS, "long4")
+
+    # 地 and 得 by their role. 地 after an adjective or adverb (高兴地说,
+    # 慢慢地走) links an adverbial: de; else the noun dì. 得 between a
+    # subject or adverb and a verb is the modal děi (我得走, 就得去); after
+    # a verb or adjective it links a complement: de (跑得快); else dé.
+    for before in (FMT.kPronoun, FMT.kNoun, FMT.kPersonName, FMT.kTime, FMT.kAdverb, FMT.kNoWordClass):
+        add("得", FMT.kClassAround, [before], "dei3", FMT.kVerb)
+    add("得", FMT.kPreviousClass, [FMT.kVerb, FMT.kAdjective], "de5")
+    add("地", FMT.kDoubledBefore, [0], "de5")
+    for before in (FMT.kAdjective, FMT.kAdverb, FMT.kIdiom, FMT.kNoun, FMT.kVerb, FMT.kOther):
+        for after in (FMT.kVerb, FMT.kAdjective):
+            add("地", FMT.kClassAround, [before], "de5", after)
+
+    # 为 is the verb "be, become, act as", wéi, in 以…为…, 为…所…, before
+    # a number and after a verb (贬为, 译为); it introduces the person or
+    # cause, wèi, before a pronoun, a name or a noun (为我们, 为人民服务),
+    # and after words that go before a verb (要为, 在为).
+    add("为", FMT.kEarlierWord, ["以"], "wei2")
+    add("为", FMT.kLaterWord, ["所"], "wei2")
+    add("为", FMT.kNext, "0123456789０１２３４５６７８９", "wei2")
+    add("为", FMT.kNextClass, [FMT.kPronoun, FMT.kPersonName], "wei4")
+    add("为", FMT.kPrevious, BEFORE_VERB, "wei4")
+    add("为", FMT.kPreviousClass, [FMT.kVerb], "wei2")
+    add("为", FMT.kNextClass, [FMT.kNoun], "wei4")
+    # 把…当… treats something as something: dàng.
+    add("当", FMT.kEarlierWord, ["把"], "dang4")
+    # 看 kān: to look after children, a house, a stall.
+    add("看", FMT.kNextWord, LOOKED_AFTER, "kan1")
+
+    # Characters read as a verb where a verb stands: before an aspect
+    # particle, after a word that only goes before verbs, doubled (数数看)
+    # or around 一 (数一数); as an adjective after a degree adverb.
+    verbs = {"种": "zhong4", "数": "shu3", "干": "gan4", "长": "zhang3"}
+    for c, reading in verbs.items():
+        add(c, FMT.kTwoAfter, ["一"], reading, c)
+        add(c, FMT.kTwoBefore, [c], reading, "一")
+        add(c, FMT.kTwoAfter, [c], reading, "看")
+        add(c, FMT.kAround, [c], reading, "看")
+        # 没干 may be "not dry", 没数 "no idea" (心里没数).
+        add(c, FMT.kPrevious, BEFORE_VERB.replace("没", "") if c in "干数" else BEFORE_VERB, reading)
+    add("种", FMT.kNext, ASPECT, "zhong4")
+    add("数", FMT.kNext, ASPECT, "shu3")
+    add("干", FMT.kNext, "着过", "gan4")
+    add("干", FMT.kNextClass, [FMT.kPronoun], "gan4")
+    add("长", FMT.kNext, "着得", "zhang3")
+    add("长", FMT.kPrevious, DEGREE, "chang2")
+    add("干", FMT.kPrevious, DEGREE, "gan1")
+    # 差 chà "short of": before an amount, before 得 (差得远), after 还/就/只.
+    add("差", FMT.kNext, NUMERALS + "得", "cha4")
+    add("差", FMT.kPrevious, "还就只不也", "cha4")
+    # 还 huán "to give back" before what is given back.
+    add("还", FMT.kNext, "书钱债给", "huan2")
+
+    # Surnames: after 姓, before 姓 or 氏, before a title, after 老 or 小, at the start of a
+    # name before a title; not for demonstratives and function words
+    # (那先生 is "that gentleman").
+    for c, reading in surname_readings(words, lex.default).items():
+        add(c, FMT.kPrevious, "姓", reading)
+        add(c, FMT.kNext, "姓氏", reading)
+        if lex.word_class.get(c) in (FMT.kPronoun, FMT.kParticle, FMT.kPreposition, FMT.kConjunction):
+            continue
+        add(c, FMT.kNextClass, [FMT.kTitle], reading)
+        add(c, FMT.kPrevious, "老小", reading)
+        add(c, FMT.kNameBeforeTitle, [0], reading)
+    return out
