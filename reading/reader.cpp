@@ -363,8 +363,8 @@ void Reader::ApplySandhi(const char32_t* text, std::size_t from, std::size_t to,
         const bool bu = text[i] == U'不' && out[i] == bu4_;
         if ((!yi && !bu) || i + 1 >= to)
             continue;
-        // Between a doubled verb: neutral.
-        if (i > from && text[i - 1] == text[i + 1]) {
+        // Between a doubled verb: neutral (看一看, 好不好; not 三一三).
+        if (i > from && text[i - 1] == text[i + 1] && !IsNumeral(text[i - 1])) {
             set(i, yi ? yi5_ : bu5_);
             continue;
         }
@@ -381,8 +381,9 @@ void Reader::ApplySandhi(const char32_t* text, std::size_t from, std::size_t to,
         }
         const char32_t previous = i > 0 ? text[i - 1] : 0, following = text[i + 1];
         const bool wordEnd = token < tokens_.size() && tokens_[token].end == i + 1 && tokens_[token].start < i;
-        if (wordEnd || previous == U'第' || IsNumeral(previous) || IsDigit(following) || previous == U'月' ||
-            previous == U'期' || previous == U'拜' || previous == U'周')
+        // 一 as a number: ending a word (统一, 星期一), an ordinal, beside
+        // digits, a day of the month.
+        if (wordEnd || previous == U'第' || IsNumeral(previous) || IsDigit(following) || previous == U'月')
             continue;
         set(i, next == 4 ? yi2_ : yi4_);
     }

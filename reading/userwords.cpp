@@ -64,6 +64,8 @@ std::string Normalise(const std::u32string& written)
             letters += static_cast<char>(c);
         } else if (c == U'ü' || c == U'Ü') {
             letters += 'v';
+        } else if (c == 0x0308 && !letters.empty() && letters.back() == 'u') {
+            letters.back() = 'v'; // u and a combining diaeresis
         } else if (c >= U'1' && c <= U'5' && i + 1 == written.size() && tone == 0) {
             tone = static_cast<int>(c - U'0');
         } else if (const int combining = CombiningTone(c); combining && !letters.empty() && tone == 0) {

@@ -547,3 +547,86 @@ TEST(PinyinCli, AMissingReadingTableIsAnError)
         EXPECT_EQ(f.message, "cannot load the reading table '/nonexistent/readings.dat': No such file or directory");
     }
 }
+
+TEST(PinyinCli, TheUsersOwnWords)
+{
+    ScopedWorkDir dir;
+    WriteFile(dir.file(QStringLiteral("w.txt")), "# words of mine\n长安 chang2 an1\n");
+    WriteFile(dir.file(QStringLiteral("bad.txt")), "长安 chang2 an1\n银行 yín\n");
+    const QByteArray in = "成长安全\n";
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        QByteArray out, err;
+    } cases[] = {
+        {{"--tone=numbers", "--context"}, 0, "cheng2 zhang3 an1 quan2 \n", ""},
+        {{"--tone=numbers", "--words=w.txt"}, 0, "cheng2 chang2 an1 quan2 \n", ""}, // implies --context
+        {{"--tone=numbers", "--words", "w.txt", "--format=json", "--no-user-words"},
+         0,
+         "{\"line\":1,\"text\":\"成长安全\",\"tokens\":[{\"text\":\"成\",\"reading\":\"cheng2\",\"readings\":"
+         "[\"cheng2\",\"cheng5\"],\"source\":\"default\"},{\"text\":\"长\",\"reading\":\"chang2\",\"readings\":[\"zhang3\","
+         "\"chang2\"],\"source\":\"user\"},{\"text\":\"安\",\"reading\":\"an1\",\"readings\":[\"an1\"],\"source\":"
+         "\"user\"},{\"text\":\"全\",\"reading\":\"quan2\",\"readings\":[\"quan2\"],\"source\":\"default\"}]}\n",
+         ""},
+        {{"--words=bad.txt"}, 2, "", "lumetra-pinyin: bad.txt:2: '银行' has 2 characters but 1 syllables\n"},
+        {{"--words=w.txt", "--words=missing.txt"}, 3, "", "lumetra-pinyin: missing.txt: No such file or directory\n"},
+        {{"--words=w.txt", "--one-reading"},
+         2,
+         "",
+         "lumetra-pinyin: --one-reading cannot be used with --words (they read characters in their words)\n"
+         "Try 'lumetra-pinyin --help' for more information.\n"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = RunCli(c.args, in);
+        EXPECT_EQ(r.status, c.status) << c.args[1];
+        EXPECT_EQ(r.out, c.out) << c.args[1];
+        EXPECT_EQ(r.err, c.err) << c.args[1];
+    }
+    // A malformed file stops the run before anything is written.
+    WriteFile(dir.file(QStringLiteral("out.txt")), "old");
+    EXPECT_EQ(RunCli({"--words=bad.txt", "-o", "out.txt"}, in).status, 2);
+    EXPECT_EQ(ReadFile(dir.file(QStringLiteral("out.txt"))), "old");
+
+    // The per-user file, and --no-user-words leaving it out.
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", dir.path().toLocal8Bit());
+    QDir(dir.path()).mkpath(QStringLiteral("lumetra"));
+    WriteFile(dir.file(QStringLiteral("lumetra/words.txt")), "长安 chang2 an1\n");
+    EXPECT_EQ(RunCli({"--context", "--tone=numbers"}, in).out, "cheng2 chang2 an1 quan2 \n");
+    EXPECT_EQ(RunCli({"--context", "--tone=numbers", "--no-user-words"}, in).out, "cheng2 zhang3 an1 quan2 \n");
+    EXPECT_EQ(RunCli({"--tone=numbers"}, in).out, "cheng2 zhang3 an1 quan2 \n") << "the window's rule reads no words";
+    WriteFile(dir.file(QStringLiteral("lumetra/words.txt")), "长安 chang\n");
+    const RunResult bad = RunCli({"--context"}, in);
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.err, "lumetra-pinyin: " + dir.file(QStringLiteral("lumetra/words.txt")).toUtf8() +
+                           ":1: '长安' has 2 characters but 1 syllables\n");
+    qputenv("XDG_CONFIG_HOME", saved);
+}
+
+TEST(PinyinCli, JsonLinesAndNames)
+{
+    const struct {
+        std::vector<std::string> args;
+        QByteArray in, out;
+    } cases[] = {
+        {{"--format=json", "--tone=numbers"},
+         "行走，\"a\\\"\n\n曾老师\r\n",
+         "{\"line\":1,\"text\":\"行走，\\\"a\\\\\\\"\",\"tokens\":[{\"text\":\"行\",\"reading\":\"xing2\",\"readings\":"
+         "[\"xing2\",\"hang2\",\"heng2\"],\"source\":\"word\"},{\"text\":\"走\",\"reading\":\"zou3\",\"readings\":"
+         "[\"zou3\"],\"source\":\"word\"},{\"text\":\"，\\\"a\\\\\\\"\"}]}\n"
+         "{\"line\":2,\"text\":\"\",\"tokens\":[]}\n"
+         "{\"line\":3,\"text\":\"曾老师\",\"tokens\":[{\"text\":\"曾\",\"reading\":\"zeng1\",\"readings\":"
+         "[\"ceng2\",\"zeng1\"],\"source\":\"rule\"},{\"text\":\"老\",\"reading\":\"lao3\",\"readings\":[\"lao3\",\"lao5\"],"
+         "\"source\":\"word\"},{\"text\":\"师\",\"reading\":\"shi1\",\"readings\":[\"shi1\"],\"source\":\"word\"}]}\n"},
+        {{"--format=json", "--one-reading", "--tone=none"},
+         "行\x01",
+         "{\"line\":1,\"text\":\"行\\u0001\",\"tokens\":[{\"text\":\"行\",\"reading\":\"hang\",\"readings\":[\"hang\"],"
+         "\"source\":\"default\"},{\"text\":\"\\u0001\"}]}\n"},
+        {{"--names"}, "单田芳\n欧阳修\n 解放 \n", "shàn tián fāng \nōu yáng xiū \n xiè fàng  \n"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = RunCli(c.args, c.in);
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, c.out) << c.args[0];
+    }
+}

@@ -101,9 +101,22 @@ TEST(Reader, SandhiOfYiAndBuOnlyWhenAsked)
         {"一天", "yi1 tian1", "yi4 tian1"},
         {"一年", "yi1 nian2", "yi4 nian2"},
         {"一起", "yi1 qi3", "yi4 qi3"},
-        {"第一", "di4 yi1", "di4 yi1"},   // ordinal
-        {"十一", "shi2 yi1", "shi2 yi1"}, // numeral
+        {"一个", "yi1 ge5", "yi2 ge5"}, // by the own tone of 个 (gè), read neutral
+        {"一百", "yi1 bai3", "yi4 bai3"},
+        {"一万", "yi1 wan4", "yi2 wan4"},
+        {"一千块", "yi1 qian1 kuai4", "yi4 qian1 kuai4"},
+        {"每周一次", "mei3 zhou1 yi1 ci4", "mei3 zhou1 yi2 ci4"},
+        {"看一看", "kan4 yi1 kan4", "kan4 yi5 kan4"}, // between a doubled verb
+        {"去不去", "qu4 bu4 qu4", "qu4 bu5 qu4"},
+        // 一 as a number keeps yī.
+        {"第一", "di4 yi1", "di4 yi1"},
+        {"十一", "shi2 yi1", "shi2 yi1"},
+        {"一二三", "yi1 er4 san1", "yi1 er4 san1"},
         {"一九九一年", "yi1 jiu3 jiu3 yi1 nian2", "yi1 jiu3 jiu3 yi1 nian2"},
+        {"三月一日", "san1 yue4 yi1 ri4", "san1 yue4 yi1 ri4"},
+        {"星期一下午", "xing1 qi1 yi1 xia4 wu3", "xing1 qi1 yi1 xia4 wu3"},
+        {"统一", "tong3 yi1", "tong3 yi1"},
+        {"万一", "wan4 yi1", "wan4 yi1"},
         {"一", "yi1", "yi1"}, // end of the run
         {"不", "bu4", "bu4"},
     };
@@ -111,6 +124,181 @@ TEST(Reader, SandhiOfYiAndBuOnlyWhenAsked)
         EXPECT_EQ(Read(Installed(), c.text), c.plain) << c.text;
         EXPECT_EQ(Read(Installed(), c.text, true), c.sandhi) << c.text;
     }
+}
+
+// A character standing alone takes a full tone; only particles default to
+// the neutral tone.
+TEST(Reader, StandingAloneOnlyParticlesAreNeutral)
+{
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"李华来了", "li3 hua2 lai2 le5"},
+        {"老伍和小傅", "lao3 wu3 he2 xiao3 fu4"},
+        {"他在候车", "ta1 zai4 hou4 che1"},
+        {"天气宜人", "tian1 qi4 yi2 ren2"},
+        {"张友来吃饭", "zhang1 you3 lai2 chi1 fan4"},
+        {"我们走了吧", "wo3 men5 zou3 le5 ba5"},
+        {"你好吗", "ni3 hao3 ma5"},
+        {"好啊", "hao3 a5"},
+        {"我的书", "wo3 de5 shu1"},
+        {"他们呢", "ta1 men5 ne5"},
+        // 地 and 得 by their role.
+        {"慢慢地走", "man4 man4 de5 zou3"},
+        {"他高兴地说", "ta1 gao1 xing4 de5 shuo1"},
+        {"这块地很大", "zhe4 kuai4 di4 hen3 da4"},
+        {"他跑得很快", "ta1 pao3 de5 hen3 kuai4"},
+        {"他得了第一名", "ta1 de2 le5 di4 yi1 ming2"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Read(Installed(), c.text), c.expected) << c.text;
+}
+
+TEST(Reader, WeiForSomeoneWeiAsBe)
+{
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"他为我们做饭", "ta1 wei4 wo3 men5 zuo4 fan4"},
+        {"大家为她加油", "da4 jia1 wei4 ta1 jia1 you2"},
+        {"为这次比赛准备了很久", "wei4 zhe4 ci4 bi3 sai4 zhun3 bei4 le5 hen3 jiu3"},
+        {"我为你骄傲", "wo3 wei4 ni3 jiao1 ao4"},
+        {"以学习为主", "yi3 xue2 xi2 wei2 zhu3"},
+        {"这本书为大家所喜爱", "zhe4 ben3 shu1 wei2 da4 jia1 suo3 xi3 ai4"},
+        {"面积为120平方米", "mian4 ji1 wei2 - - - ping2 fang1 mi3"},
+        {"他被贬为庶民", "ta1 bei4 bian3 wei2 shu4 min2"},
+        {"认为", "ren4 wei2"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Read(Installed(), c.text), c.expected) << c.text;
+}
+
+// After a numeral, an ordinal or a demonstrative a measure word takes the
+// reading CC-CEDICT cites it with as a classifier.
+TEST(Reader, MeasureWords)
+{
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"两行字", "liang3 hang2 zi4"},
+        {"第四行", "di4 si4 hang2"},
+        {"这行代码", "zhe4 hang2 dai4 ma3"},
+        {"每行十个字", "mei3 hang2 shi2 ge4 zi4"},
+        {"一行字", "yi1 hang2 zi4"}, // 一行 is a word ("a party"), but before a noun it counts
+        {"走一行", "zou3 yi1 xing2"},
+        {"那只猫", "na4 zhi1 mao1"},
+        {"两种方法", "liang3 zhong3 fang1 fa3"},
+        {"三把椅子", "san1 ba3 yi3 zi5"},
+        {"行走", "xing2 zou3"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Read(Installed(), c.text), c.expected) << c.text;
+}
+
+TEST(Reader, VerbsAndTheirNouns)
+{
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"明天我得上班", "ming2 tian1 wo3 dei3 shang4 ban1"},
+        {"你得好好学习", "ni3 dei3 hao3 hao3 xue2 xi2"},
+        {"她在家看孩子", "ta1 zai4 jia1 kan1 hai2 zi5"},
+        {"他在看书", "ta1 zai4 kan4 shu1"},
+        {"他种了三棵树", "ta1 zhong4 le5 san1 ke1 shu4"},
+        {"春天种了很多菜", "chun1 tian1 zhong4 le5 hen3 duo1 cai4"},
+        {"这种树", "zhe4 zhong3 shu4"},
+        {"数一数", "shu3 yi1 shu3"},
+        {"还差十分钟", "hai2 cha4 shi2 fen1 zhong1"},
+        {"他的成绩很差", "ta1 de5 cheng2 ji4 hen3 cha4"},
+        {"个子长得快", "ge4 zi5 zhang3 de5 kuai4"},
+        {"路很长", "lu4 hen3 chang2"},
+        {"干啥", "gan4 sha2"},
+        {"你在干什么", "ni3 zai4 gan4 shen2 me5"},
+        {"把这里当自己家", "ba3 zhe4 li3 dang4 zi4 ji3 jia1"},
+        {"他重写了一遍", "ta1 chong2 xie3 le5 yi1 bian4"},
+        {"箱子重达五十公斤", "xiang1 zi5 zhong4 da2 wu3 shi2 gong1 jin1"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Read(Installed(), c.text), c.expected) << c.text;
+}
+
+TEST(Reader, SurnamesReadAsSurnamesWhereTheyNameSomeone)
+{
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"曾老师", "zeng1 lao3 shi1"},
+        {"他姓单", "ta1 xing4 shan4"},
+        {"仇先生来了", "qiu2 xian1 sheng5 lai2 le5"},
+        {"区经理", "ou1 jing1 li3"},
+        {"解先生", "xie4 xian1 sheng5"},
+        {"查老师", "zha1 lao3 shi1"},
+        {"朴先生", "piao2 xian1 sheng5"},
+        {"覃老师", "qin2 lao3 shi1"},
+        {"翟先生", "zhai2 xian1 sheng5"},
+        {"盖先生", "ge3 xian1 sheng5"},
+        {"缪老师", "miao4 lao3 shi1"},
+        {"小单", "xiao3 shan4"},
+        {"尉迟恭", "yu4 chi2 gong1"},
+        {"万俟先生", "mo4 qi2 xian1 sheng5"},
+        // Not names.
+        {"他曾经来过", "ta1 ceng2 jing1 lai2 guo4"},
+        {"报仇", "bao4 chou2"},
+        {"小区", "xiao3 qu1"},
+        {"那先生", "na4 xian1 sheng5"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Read(Installed(), c.text), c.expected) << c.text;
+}
+
+TEST(Reader, NamesModeReadsEachRunAsAName)
+{
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"单田芳", "shan4 tian2 fang1"},
+        {"曾小明", "zeng1 xiao3 ming2"},
+        {"解放", "xie4 fang4"},
+        {"尉迟敬德", "yu4 chi2 jing4 de2"},
+        {"欧阳修", "ou1 yang2 xiu1"},
+        {"王乐", "wang2 le4"},
+    };
+    for (const auto& c : cases) {
+        Reader reader(Installed(), ReaderOptions{false, true});
+        const std::u32string s = QString::fromUtf8(c.text).toStdU32String();
+        std::vector<std::uint16_t> out(s.size());
+        reader.Read(s.data(), s.size(), out.data());
+        std::string joined;
+        for (const std::uint16_t id : out)
+            joined += (joined.empty() ? "" : " ") + std::string(Installed()->SyllableName(id));
+        EXPECT_EQ(joined, c.expected) << c.text;
+    }
+}
+
+// A handful of annotations in the development set does not overrule the
+// dictionary, nor does a reading it gives only in a rare sense.
+TEST(Reader, DefaultsStayWithTheDictionary)
+{
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"咋办", "za3 ban4"},
+        {"他抡起锤子", "ta1 lun1 qi3 chui2 zi5"},
+        {"你说啥", "ni3 shuo1 sha2"},
+        {"一只燕飞过", "yi1 zhi1 yan4 fei1 guo4"},
+        {"罗先生", "luo2 xian1 sheng5"},
+        {"佛", "fo2"},
+        {"个子", "ge4 zi5"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Read(Installed(), c.text), c.expected) << c.text;
 }
 
 // Without words every character is read alone with its one reading; the

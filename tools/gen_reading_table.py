@@ -399,9 +399,18 @@ def fit(lex, dev):
         for order, (feature, labels) in enumerate(features.items()):
             top, n = labels.most_common(1)[0]
             others = sum(labels.values()) - n
-            if n > others:
-                fitted[c].append((-math.log((n + 0.1) / (others + 0.1)), order, feature, top))
-    return {c: [(f, top) for _, _, f, top in sorted(r)] for c, r in fitted.items()}, {text[i] for text, i, _ in dev}
+            # Standing alone, a character is not in the words a reading
+            # "used in" them belongs to: no rule gives it that reading.
+            if lex.own.get(c) and top not in lex.own[c]:
+                continue
+            # The class of one neighbouring word is a broad context: a rule
+            # on it needs two annotations more than the others; rules on
+            # words' classes come after those on characters.
+            broad = feature[0] in (FMT.kPreviousClass, FMT.kNextClass, FMT.kClassAround)
+            single = feature[0] in (FMT.kPreviousClass, FMT.kNextClass)
+            if n > others + (1 if single else 0):
+                fitted[c].append((broad, -math.log((n + 0.1) / (others + 0.1)), order, feature, top))
+    return {c: [(f, top) for *_, f, top in sorted(r, key=lambda x: x[:3])] for c, r in fitted.items()}, {text[i] for text, i, _ in dev}
 
 
 def merge_rules(lex, grammar_rules, fitted):

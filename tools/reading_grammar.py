@@ -56,22 +56,28 @@ JIEBA_CLASSES = [
 ]
 
 
+# jieba's tags that say nothing of a word's part of speech (morphemes,
+# strings, unknown).
+UNTAGGED = ("zg", "x", "g", "h")
+
+
 def word_class(word, tag, entry):
     """A word's class: a title by the list above, else by jieba's tag, else
-    from CC-CEDICT's entry (a surname or name, a verb glossed "to ...", a
-    classifier)."""
+    from CC-CEDICT's entry (a surname, a classifier, a verb glossed
+    "to ...")."""
     if word in TITLES:
         return FMT.kTitle
-    for prefix, name in JIEBA_CLASSES:
-        if tag.startswith(prefix):
-            return getattr(FMT, name)
+    if tag not in UNTAGGED:
+        for prefix, name in JIEBA_CLASSES:
+            if tag.startswith(prefix):
+                return getattr(FMT, name)
     gloss = entry.first_gloss()
     if entry.capitalised and gloss.startswith("surname"):
         return FMT.kPersonName
+    if any("classifier for" in g for g in entry.glosses):
+        return FMT.kMeasure
     if gloss.startswith("to "):
         return FMT.kVerb
-    if gloss.startswith("classifier"):
-        return FMT.kMeasure
     return FMT.kOther
 
 
@@ -192,7 +198,8 @@ def rules(lex, words):
     # subject or adverb and a verb is the modal děi (我得走, 就得去); after
     # a verb or adjective it links a complement: de (跑得快); else dé.
     for before in (FMT.kPronoun, FMT.kNoun, FMT.kPersonName, FMT.kTime, FMT.kAdverb, FMT.kNoWordClass):
-        add("得", FMT.kClassAround, [before], "dei3", FMT.kVerb)
+        for after in (FMT.kVerb, FMT.kAdverb):
+            add("得", FMT.kClassAround, [before], "dei3", after)
     add("得", FMT.kPreviousClass, [FMT.kVerb, FMT.kAdjective], "de5")
     add("地", FMT.kDoubledBefore, [0], "de5")
     for before in (FMT.kAdjective, FMT.kAdverb, FMT.kIdiom, FMT.kNoun, FMT.kVerb, FMT.kOther):
@@ -233,9 +240,14 @@ def rules(lex, words):
     add("长", FMT.kNext, "着得", "zhang3")
     add("长", FMT.kPrevious, DEGREE, "chang2")
     add("干", FMT.kPrevious, DEGREE, "gan1")
-    # 差 chà "short of": before an amount, before 得 (差得远), after 还/就/只.
+    # 差 chà "short of": before an amount, before 得 (差得远), after 还/就/只;
+    # "poor" after a degree adverb (很差).
     add("差", FMT.kNext, NUMERALS + "得", "cha4")
-    add("差", FMT.kPrevious, "还就只不也", "cha4")
+    add("差", FMT.kPrevious, "还就只不也" + DEGREE, "cha4")
+    # 重 before a verb is "again": chóng (重写, 人重录); before 达 or a
+    # number it is the weight, zhòng (箱子重达五十公斤, 重三公斤).
+    add("重", FMT.kNext, "达" + NUMERALS, "zhong4")
+    add("重", FMT.kNextClass, [FMT.kVerb], "chong2")
     # 还 huán "to give back" before what is given back.
     add("还", FMT.kNext, "书钱债给", "huan2")
 

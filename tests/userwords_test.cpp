@@ -1,0 +1,156 @@
+#include "reading/reader.h"
+#include "reading/userwords.h"
+#include "stream/streamconverter.h"
+
+#include <QString>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+using namespace lumetra::reading;
+using lumetra::stream::DefaultTablePath;
+
+namespace {
+
+const std::shared_ptr<const ReadingTable>& Installed()
+{
+    static const auto table = ReadingTable::Open(DefaultTablePath());
+    return table;
+}
+
+// The syllables read for `text` with the user's words of `file`.
+std::string Read(const std::string& file, const char* text)
+{
+    auto words = std::make_shared<UserWords>(Installed());
+    words->Add(file, "words.txt");
+    Reader reader(Installed(), {}, words);
+    const std::u32string s = QString::fromUtf8(text).toStdU32String();
+    std::vector<std::uint16_t> out(s.size());
+    std::vector<Source> sources(s.size());
+    reader.Read(s.data(), s.size(), out.data(), sources.data());
+    std::string joined;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        joined += joined.empty() ? "" : " ";
+        joined += out[i] == ReadingTable::kNoSyllable ? std::string("-") : std::string(reader.SyllableName(out[i]));
+        if (sources[i] == Source::User)
+            joined += "*";
+    }
+    return joined;
+}
+
+} // namespace
+
+// Tone marks or digits, ü as ü, v or u:, the neutral tone with 5 or no
+// digit; comments, blank lines, a byte-order mark and CR LF; a later line
+// for a word replaces an earlier one. A star marks a reading from the file.
+TEST(UserWords, FormatsOfAWordsFile)
+{
+    const struct {
+        const char* file;
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"东西 dōng xī\n", "东西", "dong1* xi1*"},
+        {"东西 dong1 xi1\n", "东西", "dong1* xi1*"},
+        {"东西 DONG1 xi\n", "东西", "dong1* xi5*"},
+        {"东西 dong1 xi5\n", "东西", "dong1* xi5*"},
+        {"绿女 lü4 nv3\n", "绿女", "lv4* nv3*"},
+        {"绿女 lu:4 NÜ3\n", "绿女", "lv4* nv3*"},
+        {"绿 lu\xCC\x88\xCC\x80\n", "绿", "lv4*"}, // decomposed: u, diaeresis, grave
+        {"东西 do\xCC\x84ng xi\n", "东西", "dong1* xi5*"},
+        {"\xEF\xBB\xBF# my words\r\n\r\n  东西 dōng xī\r\n", "东西", "dong1* xi1*"},
+        {"东西 dōng xī\n东西 dōng xi\n", "东西", "dong1* xi5*"},
+        {"东西\tdōng\u3000xī\n", "东西", "dong1* xi1*"},
+        {"", "东西", "dong1 xi5"},
+        // A syllable the table has only with other tones.
+        {"吧 bia4\n", "吧", "bia4*"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Read(c.file, c.text), c.expected) << c.file;
+}
+
+// The user's words win over the table's, in cutting the run into words
+// too, and over the rules of characters standing alone.
+TEST(UserWords, TakePrecedence)
+{
+    const struct {
+        const char* file;
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"", "成长安全", "cheng2 zhang3 an1 quan2"},
+        {"长安 cháng ān\n", "成长安全", "cheng2 chang2* an1* quan2"}, // cut where the table would not
+        {"单田芳 shàn tián fāng\n", "单田芳说书", "shan4* tian2* fang1* shuo1 shu1"},
+        {"单田 dan1 tian2\n单田芳 shàn tián fāng\n", "单田芳", "shan4* tian2* fang1*"}, // the longest
+        {"为 wéi\n", "他为我们做饭", "ta1 wei2* wo3 men5 zuo4 fan4"},
+        {"乐乐 yuè yue\n", "乐乐和乐乐", "yue4* yue5* he2 yue4* yue5*"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Read(c.file, c.text), c.expected) << c.file;
+}
+
+TEST(UserWords, MalformedLinesNameTheFileAndLine)
+{
+    const struct {
+        const char* file;
+        const char* message;
+    } cases[] = {
+        {"东西 dong1\n", "words.txt:1: '东西' has 2 characters but 1 syllables"},
+        {"# ok\n东西 dong1 xi1 ma5\n", "words.txt:2: '东西' has 2 characters but 3 syllables"},
+        {"东西\n", "words.txt:1: '东西' has no reading"},
+        {"东西 dong1 xyz1\n", "words.txt:1: unknown syllable 'xyz1'"},
+        {"东西 dong1 xi7\n", "words.txt:1: unknown syllable 'xi7'"},
+        {"东西 dōng xǐ1\n", "words.txt:1: unknown syllable 'xǐ1'"},
+        {"东西 dōng 1\n", "words.txt:1: unknown syllable '1'"},
+        {"\n\n东\xFF西 dong1 xi1\n", "words.txt:3: invalid UTF-8"},
+        {"东x dong1 x\n", "words.txt:1: '东x': 'x' is not a Chinese character the reading table reads"},
+    };
+    for (const auto& c : cases) {
+        UserWords words(Installed());
+        try {
+            words.Add(c.file, "words.txt");
+            ADD_FAILURE() << c.file << " was accepted";
+        } catch (const UserWordsError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+            EXPECT_FALSE(e.unreadable);
+        }
+    }
+    UserWords words(Installed());
+    try {
+        words.AddFile("/nonexistent/words.txt");
+        ADD_FAILURE() << "a missing file was accepted";
+    } catch (const UserWordsError& e) {
+        EXPECT_EQ(std::string(e.what()), "/nonexistent/words.txt: No such file or directory");
+        EXPECT_TRUE(e.unreadable);
+    }
+}
+
+TEST(UserWords, ThePerUserFileFollowsXdgConfigHome)
+{
+    const char* saved = std::getenv("XDG_CONFIG_HOME");
+    const std::string previous = saved ? saved : "";
+    const struct {
+        const char* config;
+        const char* expected;
+    } cases[] = {
+        {"/tmp/config", "/tmp/config/lumetra/words.txt"},
+        {"relative/config", "/home/user/.config/lumetra/words.txt"}, // not absolute: ignored
+        {nullptr, "/home/user/.config/lumetra/words.txt"},
+    };
+    const char* home = std::getenv("HOME");
+    const std::string savedHome = home ? home : "";
+    ::setenv("HOME", "/home/user", 1);
+    for (const auto& c : cases) {
+        if (c.config)
+            ::setenv("XDG_CONFIG_HOME", c.config, 1);
+        else
+            ::unsetenv("XDG_CONFIG_HOME");
+        EXPECT_EQ(UserWords::UserFilePath(), c.expected);
+    }
+    ::setenv("HOME", savedHome.c_str(), 1);
+    if (saved)
+        ::setenv("XDG_CONFIG_HOME", previous.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
+}
