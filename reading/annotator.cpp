@@ -139,6 +139,14 @@ Annotator::Annotator(std::shared_ptr<const ReadingTable> table, const Style& sty
     perByte_ = std::max<std::size_t>(style.format == Format::Text ? 3 : 6, (perCharacter + 2) / 3);
 }
 
+std::string Annotator::Trouble() const
+{
+    if (!reader_.Table().Changed())
+        return {};
+    return "cannot read the reading table '" + reader_.Table().Name() +
+           "': it was truncated or rewritten while in use";
+}
+
 std::string_view Annotator::Prologue() const
 {
     return style_.format == Format::Ruby ? kPagePrologue : "";

@@ -45,6 +45,7 @@ public:
     std::size_t OutputBound(std::size_t n) const override { return n * perByte_ + 256 + sizeof(Rendered); }
     unsigned FirstPartPercent() const override { return firstPart_; }
     bool NumbersLines() const override { return style_.format == Format::Json; }
+    std::string Trouble() const override;
     std::string_view Prologue() const override;
     std::string_view Epilogue() const override;
 

@@ -1,5 +1,6 @@
 #include "reading/readingtable.h"
 
+#include "base/signals.h"
 #include "base/systemerror.h"
 
 #include <xxhash.h>
@@ -11,6 +12,7 @@
 #include <stdexcept>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,7 +37,13 @@ struct Closer {
 
 } // namespace
 
-ReadingTable::~ReadingTable() = default;
+ReadingTable::~ReadingTable()
+{
+    if (map_) {
+        FaultGuard::Unguard(guard_);
+        ::munmap(map_, mapSize_);
+    }
+}
 
 std::shared_ptr<const ReadingTable> ReadingTable::Open(const std::string& path)
 {
@@ -55,38 +63,48 @@ std::shared_ptr<const ReadingTable> ReadingTable::Open(const std::string& path)
         Bad(path, "truncated");
     if (static_cast<std::uint64_t>(st.st_size) > std::uint64_t{1} << 32)
         Bad(path, "too large to be a reading table");
-    // Read into memory, not mapped: a file truncated or rewritten while a
-    // run reads it cannot take the run down (SIGBUS), and the checksum has
-    // to read every byte anyway.
+    // Mapped, its pages filled at once (the checksum reads them all): far
+    // cheaper than copying into fresh memory. A file truncated while a run
+    // reads it cannot end the run: the fault guard gives zero bytes in place
+    // of what is gone, and Changed() says so.
     const auto size = static_cast<std::size_t>(st.st_size);
-    std::unique_ptr<std::uint64_t[]> data(new std::uint64_t[(size + 7) / 8]);
-    auto* bytes = reinterpret_cast<char*>(data.get());
-    std::size_t have = 0;
-    while (have < size) {
-        const ssize_t n = ::read(fd, bytes + have, size - have);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            Bad(path, SystemError(errno));
-        if (n == 0)
-            Bad(path, "truncated");
-        have += static_cast<std::size_t>(n);
+    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (map == MAP_FAILED)
+        Bad(path, SystemError(errno));
+    const int guard = FaultGuard::Guard(map, size);
+    std::shared_ptr<ReadingTable> t;
+    try {
+        t = Load(static_cast<const unsigned char*>(map), size, path);
+    } catch (...) {
+        FaultGuard::Unguard(guard);
+        ::munmap(map, size);
+        throw;
     }
-    return Load(std::move(data), size, path);
+    t->map_ = map;
+    t->mapSize_ = size;
+    t->guard_ = guard;
+    if (FaultGuard::Faulted(guard))
+        Bad(path, "truncated while it was read");
+    return t;
 }
 
 std::shared_ptr<const ReadingTable> ReadingTable::FromBytes(std::string_view bytes, const std::string& name)
 {
     std::unique_ptr<std::uint64_t[]> data(new std::uint64_t[(bytes.size() + 7) / 8]);
     std::memcpy(data.get(), bytes.data(), bytes.size());
-    return Load(std::move(data), bytes.size(), name);
+    std::shared_ptr<ReadingTable> t = Load(reinterpret_cast<const unsigned char*>(data.get()), bytes.size(), name);
+    t->data_ = std::move(data);
+    return t;
 }
 
-std::shared_ptr<ReadingTable> ReadingTable::Load(std::unique_ptr<std::uint64_t[]> data, std::size_t size,
-                                                 const std::string& path)
+bool ReadingTable::Changed() const
+{
+    return FaultGuard::Faulted(guard_);
+}
+
+std::shared_ptr<ReadingTable> ReadingTable::Load(const unsigned char* base, std::size_t size, const std::string& path)
 {
     using namespace format;
-    const auto* base = reinterpret_cast<const unsigned char*>(data.get());
     Header h;
     if (size < sizeof h)
         Bad(path, "truncated");
@@ -128,6 +146,7 @@ std::shared_ptr<ReadingTable> ReadingTable::Load(std::unique_ptr<std::uint64_t[]
         return {base + e.offset, static_cast<std::size_t>(e.count)};
     };
     std::shared_ptr<ReadingTable> t(new ReadingTable);
+    t->name_ = path;
     auto [offsets, offsetCount] = section(kSyllableOffsets, 4, 4);
     auto [text, textSize] = section(kSyllableText, 1, 1);
     auto [dense, denseCount] = section(kDense, sizeof(Character), 4);
@@ -229,7 +248,6 @@ std::shared_ptr<ReadingTable> ReadingTable::Load(std::unique_ptr<std::uint64_t[]
     for (const PairSlot& p : t->pairs_)
         if (p.a != 0 && (!goodEdge(p.edge) || !goodSyllable(p.first) || !goodSyllable(p.second)))
             damaged("pairs");
-    t->data_ = std::move(data);
     return t;
 }
 

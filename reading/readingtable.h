@@ -52,7 +52,7 @@ public:
     };
     static_assert(sizeof(PairSlot) == sizeof(format::PairSlot) && sizeof(Edge) == 8);
 
-    // Reads the table at `path`; throws std::runtime_error with the message
+    // Maps the table at `path`; throws std::runtime_error with the message
     // "cannot load the reading table 'PATH': REASON" when it is not a file
     // (a FIFO or device is refused without waiting on it), cannot be read,
     // is not a table of this version or byte order, or is damaged in any
@@ -66,6 +66,13 @@ public:
     FromCharacters(const std::vector<std::pair<char32_t, std::string>>& readings);
 
     ~ReadingTable();
+
+    // Whether the file was truncated or rewritten in place while mapped:
+    // what was read from it since may be wrong (its missing part reads as
+    // zero bytes, which no lookup can go astray on).
+    bool Changed() const;
+    // The path it was opened from (or the name it was given).
+    const std::string& Name() const { return name_; }
     ReadingTable(const ReadingTable&) = delete;
     ReadingTable& operator=(const ReadingTable&) = delete;
 
@@ -172,8 +179,7 @@ public:
 
 private:
     ReadingTable() = default;
-    static std::shared_ptr<ReadingTable> Load(std::unique_ptr<std::uint64_t[]> data, std::size_t size,
-                                              const std::string& name);
+    static std::shared_ptr<ReadingTable> Load(const unsigned char* bytes, std::size_t size, const std::string& name);
     std::uint32_t PairHash(char32_t a, char32_t b) const
     {
         return (static_cast<std::uint32_t>(a) * format::kHashA ^ static_cast<std::uint32_t>(b) * format::kHashB) >>
@@ -181,7 +187,11 @@ private:
     }
     const Character* FindExtra(char32_t c) const;
 
-    std::unique_ptr<std::uint64_t[]> data_; // the file, or a built table's sections
+    std::string name_;
+    void* map_ = nullptr; // the mapped file
+    std::size_t mapSize_ = 0;
+    int guard_ = -1;
+    std::unique_ptr<std::uint64_t[]> data_; // or the bytes given, or a built table's sections
     std::vector<Rule> ownedRules_;          // a built table's: one empty slot
     std::vector<PairSlot> ownedPairs_;      // likewise
     std::vector<std::uint64_t> ownedPairFilter_;

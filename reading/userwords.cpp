@@ -44,66 +44,63 @@ bool IsBlank(char32_t c)
     return c == U' ' || c == U'\t' || c == U'\r' || c == 0x3000;
 }
 
-// A syllable as written in a words file, in the table's form ("ci2"), or
-// empty when it is not one: letters (ü, v or u: for ü), at most one tone
-// mark, or a final tone digit 1-5.
-std::string Normalise(const std::u32string& written)
+// Decodes the code point at `p` (before `end`); false at invalid UTF-8.
+bool Next(const unsigned char*& p, const unsigned char* end, char32_t& c)
 {
-    std::string letters;
+    if (*p < 0x80) {
+        c = *p++;
+        return true;
+    }
+    const Utf8Sequence s = ScanUtf8(p, static_cast<std::size_t>(end - p));
+    if (!s.valid)
+        return false;
+    c = s.codePoint;
+    p += s.length;
+    return true;
+}
+
+// A syllable as written in a words file (UTF-8, valid), in the table's
+// form ("ci2") in `out`, or empty when it is not one: letters (ü, v or u:
+// for ü), at most one tone mark, or a final tone digit 1-5.
+void Normalise(std::string_view written, std::string& out)
+{
+    out.clear();
     int tone = 0;
-    for (std::size_t i = 0; i < written.size(); ++i) {
-        char32_t c = written[i];
+    const auto* p = reinterpret_cast<const unsigned char*>(written.data());
+    const auto* end = p + written.size();
+    while (p < end) {
+        char32_t c = 0;
+        Next(p, end, c);
         if (c >= U'A' && c <= U'Z')
             c += U'a' - U'A';
         if (c >= U'a' && c <= U'z') {
-            if (c == U'u' && i + 1 < written.size() && written[i + 1] == U':') {
-                letters += 'v';
-                ++i;
+            if (c == U'u' && p < end && *p == ':') {
+                out += 'v';
+                ++p;
                 continue;
             }
-            letters += static_cast<char>(c);
+            out += static_cast<char>(c);
         } else if (c == U'ü' || c == U'Ü') {
-            letters += 'v';
-        } else if (c == 0x0308 && !letters.empty() && letters.back() == 'u') {
-            letters.back() = 'v'; // u and a combining diaeresis
-        } else if (c >= U'1' && c <= U'5' && i + 1 == written.size() && tone == 0) {
+            out += 'v';
+        } else if (c == 0x0308 && !out.empty() && out.back() == 'u') {
+            out.back() = 'v'; // u and a combining diaeresis
+        } else if (c >= U'1' && c <= U'5' && p == end && tone == 0) {
             tone = static_cast<int>(c - U'0');
-        } else if (const int combining = CombiningTone(c); combining && !letters.empty() && tone == 0) {
+        } else if (const int combining = CombiningTone(c); combining && !out.empty() && tone == 0) {
             tone = combining;
         } else {
             const auto* m = std::find_if(std::begin(kMarked), std::end(kMarked),
                                          [c](const Marked& k) { return k.c == c; });
-            if (m == std::end(kMarked) || tone != 0)
-                return {};
-            letters += m->letter;
+            if (m == std::end(kMarked) || tone != 0) {
+                out.clear();
+                return;
+            }
+            out += m->letter;
             tone = m->tone;
         }
     }
-    if (letters.empty())
-        return {};
-    return letters + static_cast<char>('0' + (tone == 0 ? 5 : tone));
-}
-
-std::u32string Decode(std::string_view line, bool& valid)
-{
-    std::u32string out;
-    const auto* p = reinterpret_cast<const unsigned char*>(line.data());
-    const auto* end = p + line.size();
-    valid = true;
-    while (p < end) {
-        if (*p < 0x80) {
-            out += *p++;
-            continue;
-        }
-        const Utf8Sequence s = ScanUtf8(p, static_cast<std::size_t>(end - p));
-        if (!s.valid) {
-            valid = false;
-            return out;
-        }
-        out += s.codePoint;
-        p += s.length;
-    }
-    return out;
+    if (!out.empty())
+        out += static_cast<char>('0' + (tone == 0 ? 5 : tone));
 }
 
 std::string Utf8(const std::u32string& s)
@@ -137,12 +134,12 @@ UserWords::UserWords(std::shared_ptr<const ReadingTable> table) : table_(std::mo
         ids_.emplace(std::string(table_->SyllableName(i)), static_cast<std::uint16_t>(i));
 }
 
-std::uint16_t UserWords::SyllableId(const std::string& name)
+std::uint16_t UserWords::SyllableId(std::string_view name)
 {
     if (const auto it = ids_.find(name); it != ids_.end())
         return it->second;
     // A syllable the table has with another tone is a syllable all the same.
-    const std::string letters = name.substr(0, name.size() - 1);
+    const std::string_view letters = name.substr(0, name.size() - 1);
     bool known = false;
     for (std::size_t i = 0; i < table_->SyllableCount() && !known; ++i) {
         const std::string_view s = table_->SyllableName(i);
@@ -151,68 +148,106 @@ std::uint16_t UserWords::SyllableId(const std::string& name)
     if (!known || SyllableCount() >= ReadingTable::kNoSyllable)
         return ReadingTable::kNoSyllable;
     const auto id = static_cast<std::uint16_t>(SyllableCount());
-    extra_.push_back(name);
-    ids_.emplace(name, id);
+    extra_.emplace_back(name);
+    ids_.emplace(std::string(name), id);
     return id;
 }
 
 void UserWords::Add(std::string_view text, const std::string& name)
 {
+    try {
+        Parse(text, name);
+    } catch (...) {
+        Reindex(); // what was read before still works
+        throw;
+    }
+    Reindex();
+}
+
+void UserWords::Parse(std::string_view text, const std::string& name)
+{
     std::size_t lineNumber = 0;
+    std::string syllable;
+    std::vector<std::string_view> fields;
     while (!text.empty()) {
         const std::size_t lf = text.find('\n');
-        const std::string_view raw = text.substr(0, lf);
+        std::string_view line = text.substr(0, lf);
         text.remove_prefix(lf == std::string_view::npos ? text.size() : lf + 1);
         ++lineNumber;
         auto fail = [&](const std::string& what) {
             throw UserWordsError(name + ":" + std::to_string(lineNumber) + ": " + what);
         };
-        bool valid = true;
-        std::u32string line = Decode(raw, valid);
-        if (!valid)
-            fail("invalid UTF-8");
-        if (lineNumber == 1 && !line.empty() && line[0] == 0xFEFF)
-            line.erase(0, 1);
-        std::vector<std::u32string> fields;
-        for (std::size_t i = 0; i < line.size();) {
-            while (i < line.size() && IsBlank(line[i]))
-                ++i;
-            std::size_t j = i;
-            while (j < line.size() && !IsBlank(line[j]))
-                ++j;
-            if (j > i)
-                fields.emplace_back(line, i, j - i);
-            i = j;
+        if (lineNumber == 1 && line.starts_with("\xEF\xBB\xBF"))
+            line.remove_prefix(3);
+        // Fields between blanks (ASCII ones, CR and the ideographic space).
+        fields.clear();
+        const auto* p = reinterpret_cast<const unsigned char*>(line.data());
+        const auto* end = p + line.size();
+        const unsigned char* field = nullptr;
+        while (p < end) {
+            const unsigned char* at = p;
+            char32_t c = 0;
+            if (!Next(p, end, c))
+                fail("invalid UTF-8");
+            if (IsBlank(c)) {
+                if (field)
+                    fields.emplace_back(reinterpret_cast<const char*>(field), static_cast<std::size_t>(at - field));
+                field = nullptr;
+            } else if (!field) {
+                field = at;
+            }
         }
-        if (fields.empty() || fields[0][0] == U'#')
+        if (field)
+            fields.emplace_back(reinterpret_cast<const char*>(field), static_cast<std::size_t>(end - field));
+        if (fields.empty() || fields[0][0] == '#')
             continue;
-        const std::u32string& word = fields[0];
-        for (const char32_t c : word)
+        const std::size_t start = text_.size();
+        auto refuse = [&](const std::string& what) {
+            text_.resize(start);
+            fail(what);
+        };
+        const auto* w = reinterpret_cast<const unsigned char*>(fields[0].data());
+        const auto* wordEnd = w + fields[0].size();
+        while (w < wordEnd) {
+            char32_t c = 0;
+            Next(w, wordEnd, c);
             if (!table_->Find(c))
-                fail("'" + Utf8(word) + "': '" + Utf8(std::u32string(1, c)) +
-                     "' is not a Chinese character the reading table reads");
+                refuse("'" + std::string(fields[0]) + "': '" + Utf8(std::u32string(1, c)) +
+                       "' is not a Chinese character the reading table reads");
+            text_ += c;
+        }
+        const std::size_t characters = text_.size() - start;
         if (fields.size() == 1)
-            fail("'" + Utf8(word) + "' has no reading");
-        if (fields.size() - 1 != word.size())
-            fail("'" + Utf8(word) + "' has " + std::to_string(word.size()) + " characters but " +
-                 std::to_string(fields.size() - 1) + " syllables");
-        std::vector<std::uint16_t> syllables;
+            refuse("'" + std::string(fields[0]) + "' has no reading");
+        if (fields.size() - 1 != characters)
+            refuse("'" + std::string(fields[0]) + "' has " + std::to_string(characters) + " characters but " +
+                   std::to_string(fields.size() - 1) + " syllables");
+        const std::size_t first = syllables_.size();
         for (std::size_t k = 1; k < fields.size(); ++k) {
-            const std::string normal = Normalise(fields[k]);
-            const std::uint16_t id = normal.empty() ? ReadingTable::kNoSyllable : SyllableId(normal);
-            if (id == ReadingTable::kNoSyllable)
-                fail("unknown syllable '" + Utf8(fields[k]) + "'");
-            syllables.push_back(id);
+            Normalise(fields[k], syllable);
+            const std::uint16_t id = syllable.empty() ? ReadingTable::kNoSyllable : SyllableId(syllable);
+            if (id == ReadingTable::kNoSyllable) {
+                syllables_.resize(first);
+                refuse("unknown syllable '" + std::string(fields[k]) + "'");
+            }
+            syllables_.push_back(id);
         }
-        if (const auto it = index_.find(word); it != index_.end()) {
-            words_[it->second] = std::move(syllables);
-            continue;
-        }
-        const std::u32string& stored = texts_.emplace_back(word);
-        index_.emplace(stored, words_.size());
-        words_.push_back(std::move(syllables));
-        firsts_[stored[0] >> 6] |= std::uint64_t{1} << (stored[0] & 63);
-        longest_ = std::max(longest_, stored.size());
+        entries_.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(characters),
+                            static_cast<std::uint32_t>(first)});
+    }
+}
+
+void UserWords::Reindex()
+{
+    // The index views text_, which is complete now; a later entry of the
+    // same word replaces an earlier one.
+    index_.clear();
+    index_.reserve(entries_.size());
+    for (const Entry& e : entries_) {
+        const std::u32string_view word(text_.data() + e.start, e.length);
+        index_.insert_or_assign(word, e.syllables);
+        firsts_[word[0] >> 6] |= std::uint64_t{1} << (word[0] & 63);
+        longest_ = std::max<std::size_t>(longest_, e.length);
     }
 }
 
@@ -251,7 +286,7 @@ UserWords::Match UserWords::Search(const char32_t* text, std::size_t n) const
     for (std::size_t length = std::min(n, longest_); length > 0; --length) {
         const auto it = index_.find(std::u32string_view(text, length));
         if (it != index_.end())
-            return {length, words_[it->second].data()};
+            return {length, syllables_.data() + it->second};
     }
     return {};
 }

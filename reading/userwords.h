@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -44,8 +43,8 @@ public:
     // Reads and adds a file; an unreadable file is a UserWordsError too.
     void AddFile(const std::string& path);
 
-    bool Empty() const { return words_.empty(); }
-    std::size_t Size() const { return words_.size(); }
+    bool Empty() const { return index_.empty(); }
+    std::size_t Size() const { return index_.size(); }
     std::size_t LongestWord() const { return longest_; }
 
     // The longest word at the start of [text, text + n), or length 0.
@@ -74,15 +73,28 @@ public:
 
 private:
     Match Search(const char32_t* text, std::size_t n) const;
-    std::uint16_t SyllableId(const std::string& name);
+    void Parse(std::string_view text, const std::string& name);
+    void Reindex();
+    std::uint16_t SyllableId(std::string_view name);
+
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
 
     std::shared_ptr<const ReadingTable> table_;
-    std::deque<std::u32string> texts_; // stable: the index's keys view them
-    std::vector<std::vector<std::uint16_t>> words_;
-    std::unordered_map<std::u32string_view, std::size_t> index_; // text -> words_
+    // Every word's characters back to back, and each word's syllables in
+    // the same order: the index views them once all files are read.
+    std::u32string text_;
+    std::vector<std::uint16_t> syllables_;
+    struct Entry {
+        std::uint32_t start, length, syllables;
+    };
+    std::vector<Entry> entries_;
+    std::unordered_map<std::u32string_view, std::uint32_t> index_; // text -> syllables_; a later entry wins
     std::vector<std::uint64_t> firsts_ = std::vector<std::uint64_t>(0x110000 / 64); // first characters
     std::vector<std::string> extra_;
-    std::unordered_map<std::string, std::uint16_t> ids_;
+    std::unordered_map<std::string, std::uint16_t, NameHash, std::equal_to<>> ids_;
     std::size_t longest_ = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace lumetra {
@@ -37,6 +38,10 @@ public:
     // Whether the output says which line it came from (then callers count
     // the lines before each part they convert).
     virtual bool NumbersLines() const { return false; }
+    // What went wrong with the data the converter reads while it ran (a
+    // file changed under it), or empty; callers check after converting and
+    // before writing what came out.
+    virtual std::string Trouble() const { return {}; }
     // Written once before all output and once after it.
     virtual std::string_view Prologue() const { return {}; }
     virtual std::string_view Epilogue() const { return {}; }
