@@ -50,6 +50,10 @@ const char* const kUsage =
     "                       came from); ruby and json read in context\n"
     "      --one-reading    ruby and json with the one stored reading per\n"
     "                       character instead\n"
+    "      --tone-colours   ruby: readings coloured by tone (a palette readers\n"
+    "                       with colour vision deficiencies tell apart)\n"
+    "      --mark-uncertain ruby: underline the readings of characters with\n"
+    "                       several readings that no word decided\n"
     "      --sandhi         tone changes of 一 and 不 (不是 bú shi, 一样 yí yàng,\n"
     "                       一天 yì tiān); without it they keep yī and bù\n"
     "      --names          read each line as a personal name (class lists):\n"
@@ -118,7 +122,9 @@ enum LongOnly {
     kOneReading,
     kWords,
     kNoUserWords,
-    kNames
+    kNames,
+    kToneColours,
+    kMarkUncertain
 };
 
 constexpr option kLongOptions[] = {{"output", required_argument, nullptr, 'o'},
@@ -137,6 +143,9 @@ constexpr option kLongOptions[] = {{"output", required_argument, nullptr, 'o'},
                                    {"words", required_argument, nullptr, kWords},
                                    {"no-user-words", no_argument, nullptr, kNoUserWords},
                                    {"names", no_argument, nullptr, kNames},
+                                   {"tone-colours", no_argument, nullptr, kToneColours},
+                                   {"tone-colors", no_argument, nullptr, kToneColours},
+                                   {"mark-uncertain", no_argument, nullptr, kMarkUncertain},
                                    {nullptr, 0, nullptr, 0}};
 
 } // namespace
@@ -188,6 +197,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         case kOneReading: set.oneReading = true; break;
         case kNoUserWords: set.userWords = false; break;
         case kNames: set.style.names = true; break;
+        case kToneColours: set.style.toneColours = true; break;
+        case kMarkUncertain: set.style.markUncertain = true; break;
         case kWords:
             if (value.empty())
                 return bad("the words file name is empty");
@@ -234,6 +245,9 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         return bad(std::string("--one-reading cannot be used with ") +
                    (set.context ? "--context" : set.style.names ? "--names" : "--words") +
                    " (they read characters in their words)");
+    if ((set.style.toneColours || set.style.markUncertain) && set.style.format != reading::Format::Ruby)
+        return bad(std::string(set.style.toneColours ? "--tone-colours" : "--mark-uncertain") +
+                   " needs --format=ruby");
     if (set.style.v && set.style.tone == reading::ToneStyle::Marks)
         return bad("--v needs --tone=numbers or --tone=none (tone marks are written on ü)");
     return o;

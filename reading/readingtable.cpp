@@ -211,7 +211,7 @@ std::shared_ptr<ReadingTable> ReadingTable::Load(const unsigned char* base, std:
     auto goodEdges = [&](std::uint64_t start, std::uint64_t count) { return start + count <= edgeCount; };
     auto goodSyllable = [&](std::uint16_t s) { return s < syllables; };
     auto goodCharacter = [&](const Character& c) {
-        return goodEdges(c.childStart, c.childCount) && c.info < infoCount && c.wordClass < 16 &&
+        return goodEdges(c.childStart, c.childCount) && c.info < infoCount && c.wordClass < 16 && c.script <= 2 &&
                (goodSyllable(c.syllable) || c.syllable == kNoSyllable);
     };
     for (const Character& c : t->dense_)
@@ -237,7 +237,7 @@ std::shared_ptr<ReadingTable> ReadingTable::Load(const unsigned char* base, std:
             damaged("word readings");
     for (const CharInfo& info : t->infos_)
         if (std::uint64_t{info.readingStart} + info.readingCount > charReadingCount ||
-            info.reserved > info.readingCount)
+            info.commonCount > info.readingCount)
             damaged("character readings");
     for (const std::uint16_t s : t->charReadings_)
         if (!goodSyllable(s))
@@ -323,7 +323,7 @@ ReadingTable::Readings ReadingTable::CharacterReadings(const Character& entry) c
     const format::CharInfo& info = infos_[entry.info];
     if (entry.info == 0 || info.readingCount == 0)
         return {{&entry.syllable, 1}, 1};
-    return {charReadings_.subspan(info.readingStart, info.readingCount), info.reserved};
+    return {charReadings_.subspan(info.readingStart, info.readingCount), info.commonCount};
 }
 
 std::uint16_t ReadingTable::FindSyllable(std::string_view name) const

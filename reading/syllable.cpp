@@ -50,10 +50,18 @@ std::string RenderSyllable(std::string_view syllable, ToneStyle style, bool v)
             out += c;
     }
     if (style == ToneStyle::Marks && tone != 5 && marked == std::string_view::npos && !letters.empty()) {
-        // m, n, ng, hm, hng: the mark goes on the m or the n.
+        // m, n, ng, hm, hng: the mark goes on the m or the n, precomposed
+        // where Unicode has the letter (NFC: ḿ ń ň ǹ), combining elsewhere.
         const std::size_t at = letters.find_first_of("mn");
-        if (at != std::string_view::npos)
-            out.insert(at + 1, kCombining[tone - 1]);
+        static constexpr std::array<const char*, 4> kM = {nullptr, "ḿ", nullptr, nullptr};
+        static constexpr std::array<const char*, 4> kN = {nullptr, "ń", "ň", "ǹ"};
+        if (at != std::string_view::npos) {
+            const char* precomposed = (letters[at] == 'm' ? kM : kN)[tone - 1];
+            if (precomposed)
+                out.replace(at, 1, precomposed);
+            else
+                out.insert(at + 1, kCombining[tone - 1]);
+        }
     }
     if (style == ToneStyle::Numbers)
         out += static_cast<char>('0' + tone);

@@ -10,7 +10,8 @@ enum class ToneStyle { Marks, Numbers, None };
 // Writes a syllable given as letters and a tone digit ("zhong1", "lv4",
 // "xi5"; v stands for ü) in UTF-8:
 // - Marks: the tone mark on the vowel that carries it (a or e, else the o of
-//   ou, else the last vowel; m, n and ng carry it when there is no vowel);
+//   ou, else the last vowel; m, n and ng carry it when there is no vowel,
+//   precomposed where Unicode has the letter: ḿ ń ň ǹ, so the text is NFC);
 //   the neutral tone 5 unmarked: "zhōng", "lǜ", "xi";
 // - Numbers: the letters and the digit: "zhong1", "lü4", "xi5";
 // - None: the letters only: "zhong", "lü".

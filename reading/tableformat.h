@@ -25,6 +25,10 @@ inline constexpr std::uint32_t kVersion = 6;
 inline constexpr std::uint32_t kByteOrder = 0x01020304;
 inline constexpr std::uint16_t kNoSyllable = 0xFFFF;
 inline constexpr std::uint16_t kNotAWord = 0xFFFF;
+// Character::script: a character written only in simplified or only in
+// traditional text (as CC-CEDICT's words show them).
+inline constexpr std::uint8_t kSimplifiedOnly = 1;
+inline constexpr std::uint8_t kTraditionalOnly = 2;
 // Context beyond the ends of a line, as rules name it.
 inline constexpr std::uint32_t kLineStart = 0x110000;
 inline constexpr std::uint32_t kLineEnd = 0x110001;
@@ -131,7 +135,7 @@ struct Character {
     std::uint16_t cost;       // as a word of its own (kNotAWord: unknownCost)
     std::uint16_t info;       // its CharInfo, 0: none
     std::uint8_t wordClass;   // as a word of its own
-    std::uint8_t reserved;
+    std::uint8_t script;      // kSimplifiedOnly, kTraditionalOnly or 0: written in both
     std::uint16_t ruleKinds;  // bit k: it has rules of RuleKind k
     std::uint16_t syllable;   // reading when it stands alone; kNoSyllable: not read
 };
@@ -152,7 +156,7 @@ struct Node {
 struct CharInfo {
     std::uint32_t readingStart; // in kCharReadings
     std::uint16_t readingCount;
-    std::uint16_t reserved;
+    std::uint16_t commonCount; // the first readings, in common use
 };
 
 // When the context (a, b) of its kind is around the character, it reads

@@ -11,6 +11,7 @@ PACKAGES=(
   unicode-data groff-base python3-jieba
   libacl1-dev acl
   libxxhash-dev python3-xxhash
+  python3-html5lib
   fonts-wqy-microhei
   qt6-translations-l10n
 )

@@ -180,6 +180,24 @@ std::string HexBytes(const char* p, std::size_t n)
     return out;
 }
 
+// A page's title: the input's file name, or the first words of standard
+// input's text (its first line with text, up to twenty characters).
+std::string Title(const std::string& name, std::string_view sample)
+{
+    if (name != "(standard input)" && !name.empty())
+        return name.substr(name.find_last_of('/') + 1);
+    std::size_t at = sample.find_first_not_of(" \t\r\n");
+    if (at == std::string_view::npos)
+        return {};
+    std::string_view line = sample.substr(at, sample.find_first_of("\r\n", at) - at);
+    std::size_t characters = 0, i = 0;
+    for (; i < line.size() && characters < 20; ++i)
+        characters += (static_cast<unsigned char>(line[i]) & 0xC0) != 0x80;
+    while (i < line.size() && (static_cast<unsigned char>(line[i]) & 0xC0) == 0x80)
+        ++i; // end on a whole character
+    return std::string(line.substr(0, i)) + (i < line.size() ? "…" : "");
+}
+
 // Whether a read on `fd` would return at once (a regular file always does).
 bool Readable(int fd)
 {
@@ -210,10 +228,12 @@ public:
         }
     }
 
-    void Start(Sink& out)
+    // The head of the output, once, from the first input's name (or first
+    // words) and the start of its text.
+    void Start(Sink& out, std::string_view sample = {})
     {
         if (!started_ && utf8_)
-            out.Write(utf8_->Prologue());
+            out.Write(utf8_->Prologue(Title(name_, sample), sample));
         started_ = true;
     }
     void Finish(Sink& out)
@@ -225,7 +245,6 @@ public:
 
     void ConvertFile(int fd, const std::string& name, Sink& out)
     {
-        Start(out);
         name_ = name;
         fd_ = fd;
         std::unique_ptr<char[]> buffer(new char[kChunk]);
@@ -245,6 +264,8 @@ public:
                 std::memmove(buffer.get(), buffer.get() + mark, have - mark);
                 have -= mark;
                 position_.byte = mark;
+                if (!started_)
+                    Start(out, Sample(buffer.get(), have));
             }
             if (options_.engine == Engine::Native && encoding_ == InputEncoding::Utf8) {
                 ConvertUtf8Stream(out, buffer.get(), have, eof);
@@ -266,6 +287,19 @@ public:
     }
 
 private:
+    // The start of the text, as UTF-8, for the head of a page.
+    std::string Sample(const char* data, std::size_t n)
+    {
+        n = std::min<std::size_t>(n, 64 << 10);
+        if (encoding_ == InputEncoding::Utf8)
+            return std::string(data, CompleteUtf8Prefix(data, n));
+        std::u16string units;
+        Decode(encoding_, data, n, false, true, units);
+        std::string bytes;
+        AppendUtf8(bytes, units.data(), units.size());
+        return bytes;
+    }
+
     // Settles the encoding from the mark found (the chosen encoding's own
     // mark, or any with --encoding=auto); returns the mark's length.
     std::size_t StripByteOrderMark(const ByteOrderMark& bom)

@@ -1,11 +1,14 @@
 #include "reading/annotator.h"
 
+#include <QString>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 using namespace lumetra::reading;
 
@@ -34,46 +37,103 @@ Converted Convert(const Style& style, const std::string& in, bool replace = fals
     return {out, static_cast<std::size_t>(r.stop - in.data()), r.invalid, r.lineFeeds};
 }
 
-// The text of a ruby page with the annotations taken out and the escapes
-// undone; fails the test on anything else that looks like markup.
-std::string TextOfPage(const std::string& page, std::string* readings = nullptr)
+// The lines of a ruby page (one block each) with the annotations taken out
+// and the escapes undone; fails the test on anything else that looks like
+// markup. `readings` gets each reading and a space, `classes` each ruby's
+// class and a space.
+std::vector<std::string> LinesOfPage(const std::string& page, std::string* readings = nullptr,
+                                     std::string* classes = nullptr)
 {
-    const std::size_t body = page.find("<body>");
-    const std::size_t end = page.rfind("</body>\n</html>\n");
-    EXPECT_NE(body, std::string::npos);
-    EXPECT_EQ(end + 16, page.size());
-    if (body == std::string::npos || end == std::string::npos)
-        return {};
-    std::string text;
-    for (std::size_t i = body + 6; i < end;) {
-        if (page.compare(i, 6, "<ruby>") == 0) {
-            const std::size_t rt = page.find("<rt>", i);
-            const std::size_t close = page.find("</rt></ruby>", i);
-            text += page.substr(i + 6, rt - i - 6);
-            if (readings)
-                *readings += page.substr(rt + 4, close - rt - 4) + " ";
-            i = close + 12;
-        } else if (page[i] == '&') {
-            static const std::pair<const char*, char> kEntities[] = {
-                {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#39;", '\''}};
-            bool known = false;
-            for (const auto& [entity, c] : kEntities)
-                if (page.compare(i, std::strlen(entity), entity) == 0) {
-                    text += c;
-                    i += std::strlen(entity);
-                    known = true;
-                    break;
-                }
-            EXPECT_TRUE(known) << page.substr(i, 8);
-            if (!known)
-                return {};
-        } else {
-            EXPECT_NE(page[i], '<') << "markup at " << i << ": " << page.substr(i, 20);
-            EXPECT_NE(page[i], '>');
-            text += page[i++];
+    const std::size_t main = page.find("<main>\n");
+    const std::size_t end = page.rfind("</main>\n</body>\n</html>\n");
+    EXPECT_NE(main, std::string::npos);
+    EXPECT_EQ(end + 24, page.size());
+    std::vector<std::string> lines;
+    if (main == std::string::npos || end == std::string::npos)
+        return lines;
+    auto take = [&](std::size_t& i, std::string_view s) {
+        const bool ok = page.compare(i, s.size(), s) == 0;
+        if (ok)
+            i += s.size();
+        return ok;
+    };
+    for (std::size_t i = main + 7; i < end;) {
+        if (!take(i, "<div>") && !take(i, "<div lang=\"zh-Hant\">") && !take(i, "<div lang=\"zh-Hans\">")) {
+            ADD_FAILURE() << "no block at " << page.substr(i, 20);
+            return lines;
         }
+        std::string line;
+        if (take(i, "<br></div>\n")) {
+            lines.push_back(line);
+            continue;
+        }
+        while (!take(i, "</div>\n")) {
+            if (take(i, "<ruby class=\"")) {
+                const std::size_t close = page.find('"', i);
+                if (classes)
+                    *classes += page.substr(i, close - i) + " ";
+                i = page.find("\">", close) + 2;
+                constexpr std::string_view kText = "<rp>(</rp><rt lang=\"zh-Latn-pinyin\">";
+                constexpr std::string_view kClose = "</rt><rp>)</rp></ruby>";
+                const std::size_t rp = page.find(kText, i);
+                line += page.substr(i, rp - i);
+                i = rp + kText.size();
+                const std::size_t rt = page.find(kClose, i);
+                if (readings)
+                    *readings += page.substr(i, rt - i) + " ";
+                i = rt + kClose.size();
+            } else if (page[i] == '&') {
+                static const std::pair<const char*, char> kEntities[] = {
+                    {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#39;", '\''}};
+                bool known = false;
+                for (const auto& [entity, c] : kEntities)
+                    if (take(i, entity)) {
+                        line += c;
+                        known = true;
+                        break;
+                    }
+                EXPECT_TRUE(known) << page.substr(i, 8);
+                if (!known)
+                    return lines;
+            } else if (take(i, "<span class=\"cc\">U+")) {
+                const std::size_t close = page.find("</span>", i);
+                const char32_t c = static_cast<char32_t>(std::stoul(page.substr(i, close - i), nullptr, 16));
+                line += QString::fromUcs4(&c, 1).toStdString();
+                i = close + 7;
+            } else {
+                EXPECT_NE(page[i], '<') << "markup at " << i << ": " << page.substr(i, 20);
+                EXPECT_NE(page[i], '>');
+                EXPECT_NE(page[i], '\n');
+                if (page[i] == '<' || page[i] == '\n')
+                    return lines;
+                line += page[i++];
+            }
+        }
+        lines.push_back(line);
     }
-    return text;
+    return lines;
+}
+
+// The lines a page should show for `text`: without their CR.
+std::vector<std::string> LinesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    while (from < text.size()) {
+        std::size_t lf = text.find('\n', from);
+        std::string line = text.substr(from, lf == std::string::npos ? std::string::npos : lf - from);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+        from = lf == std::string::npos ? text.size() : lf + 1;
+    }
+    return lines;
+}
+
+std::string Page(const Style& style, const std::string& text)
+{
+    const Annotator a(Fixture(), style);
+    return a.Prologue("title", text) + Convert(style, text).out + a.Epilogue();
 }
 
 } // namespace
@@ -120,33 +180,60 @@ TEST(Annotator, InvalidBytesStopOrAreReplaced)
     EXPECT_FALSE(replaced.invalid);
     EXPECT_EQ(replaced.out, "zhōng \xEF\xBF\xBDwén \xEF\xBF\xBD");
     const Converted page = Convert({ToneStyle::Marks, false, Format::Ruby, false}, "<\xFF中", true);
-    EXPECT_EQ(page.out, "&lt;\xEF\xBF\xBD<ruby>中<rt>zhōng</rt></ruby>");
+    EXPECT_EQ(page.out, "<div>&lt;\xEF\xBF\xBD<ruby class=\"t1\">中<rp>(</rp><rt lang=\"zh-Latn-pinyin\">zhōng</rt>"
+                        "<rp>)</rp></ruby></div>\n");
 }
 
-TEST(Annotator, RubyPageGivesBackItsText)
+TEST(Annotator, RubyPageGivesBackItsLinesAsBlocks)
 {
     const Style ruby{ToneStyle::Marks, false, Format::Ruby, false};
-    const Annotator a(Fixture(), ruby);
     const std::string in = "中文 <b>\"x\" & 'y'</b>\r\n\n的绿\n";
-    std::string readings;
-    const std::string page = std::string(a.Prologue()) + Convert(ruby, in).out + std::string(a.Epilogue());
-    EXPECT_TRUE(page.starts_with("<!DOCTYPE html>\n<html lang=\"zh\">\n<head>\n<meta charset=\"utf-8\">"));
-    EXPECT_NE(page.find("white-space: pre-wrap"), std::string::npos) << "lines are kept as lines";
-    EXPECT_EQ(TextOfPage(page, &readings), in);
+    std::string readings, classes;
+    const std::string page = Page(ruby, in);
+    EXPECT_TRUE(page.starts_with("<!DOCTYPE html>\n<html lang=\"zh-Hans\">\n<head>\n<meta charset=\"utf-8\">"));
+    EXPECT_NE(page.find("<title>title</title>"), std::string::npos);
+    EXPECT_EQ(LinesOfPage(page, &readings, &classes), LinesOf(in));
     EXPECT_EQ(readings, "zhōng wén de lǜ ");
-    EXPECT_NE(page.find("<ruby>中<rt>zhōng</rt></ruby><ruby>文<rt>wén</rt></ruby> &lt;b&gt;&quot;x&quot; &amp; "
-                        "&#39;y&#39;&lt;/b&gt;\r\n"),
-              std::string::npos);
+    EXPECT_EQ(classes, "t1 t2 t5 t4 ");
+    EXPECT_NE(page.find("<div><br></div>\n"), std::string::npos) << "an empty line is an empty block";
 
-    // Any text: the page gives it back, and text output keeps its lines.
+    // Any text: the page gives back its lines, and text output keeps them.
     std::mt19937 random(7);
     const char* pieces[] = {"中", "文", "的", "a", "<", ">", "&", "\"", "'", "\n", "\r\n", " ", "。", "𠀀", "&amp;"};
     for (int round = 0; round < 200; ++round) {
         std::string text;
         for (int k = random() % 30; k > 0; --k)
             text += pieces[random() % std::size(pieces)];
-        EXPECT_EQ(TextOfPage(std::string(a.Prologue()) + Convert(ruby, text).out + std::string(a.Epilogue())), text);
+        EXPECT_EQ(LinesOfPage(Page(ruby, text)), LinesOf(text)) << text;
         const std::string plain = Convert({}, text).out;
         EXPECT_EQ(std::count(plain.begin(), plain.end(), '\n'), std::count(text.begin(), text.end(), '\n'));
+    }
+}
+
+// Controls and noncharacters, which HTML does not allow as text, are shown
+// by their code points; a variation selector or combining mark stays with
+// the character before it.
+TEST(Annotator, RubyPagesShowWhatHtmlCannotHold)
+{
+    const Style ruby{ToneStyle::Marks, false, Format::Ruby, false};
+    const struct {
+        std::string in;
+        std::string fragment;
+    } cases[] = {
+        {std::string("a\0b", 3), "a<span class=\"cc\">U+0000</span>b"},
+        {"a\x01\x1F\x7F\tb", "a<span class=\"cc\">U+0001</span><span class=\"cc\">U+001F</span>"
+                               "<span class=\"cc\">U+007F</span>\tb"},
+        {"\xC2\x85", "<span class=\"cc\">U+0085</span>"},
+        {"\xEF\xB7\x90\xEF\xBF\xBE\xF4\x8F\xBF\xBF",
+         "<span class=\"cc\">U+FDD0</span><span class=\"cc\">U+FFFE</span><span class=\"cc\">U+10FFFF</span>"},
+        {"a\rb", "a<span class=\"cc\">U+000D</span>b"},
+        {"中\xEF\xB8\x80文", ">中\xEF\xB8\x80<rp>"},  // U+FE00 inside the ruby of 中
+        {"中\xCC\x81", ">中\xCC\x81<rp>"},              // a combining acute
+        {"\xEF\xB8\x80中", "<div>\xEF\xB8\x80<ruby"},   // nothing before it: on its own
+    };
+    for (const auto& c : cases) {
+        const std::string page = Page(ruby, c.in);
+        EXPECT_NE(page.find(c.fragment), std::string::npos) << page.substr(page.find("<main>"));
+        EXPECT_EQ(LinesOfPage(page), LinesOf(c.in)) << c.in;
     }
 }

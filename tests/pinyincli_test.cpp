@@ -501,19 +501,28 @@ TEST(PinyinCli, RubyIsOnePageForAllInputs)
     ScopedWorkDir dir;
     WriteFile(dir.file(QStringLiteral("a.txt")), "行走\n");
     WriteFile(dir.file(QStringLiteral("b.txt")), "<银行>");
-    for (const char* context : {"--context", "--han-only"}) {
-        const RunResult r = RunCli({context, "--format=ruby", "a.txt", "b.txt"});
-        EXPECT_EQ(r.status, 0) << r.err.toStdString();
-        EXPECT_TRUE(r.out.startsWith("<!DOCTYPE html>\n")) << context;
-        EXPECT_EQ(r.out.count("<!DOCTYPE html>"), 1);
-        EXPECT_TRUE(r.out.endsWith("&gt;</body>\n</html>\n")) << r.out.toStdString();
-        EXPECT_TRUE(r.out.contains("<ruby>走<rt>zǒu</rt></ruby>\n&lt;<ruby>银<rt>yín</rt></ruby>"));
-    }
+    const RunResult r = RunCli({"--format=ruby", "a.txt", "b.txt"});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith("<!DOCTYPE html>\n<html lang=\"zh-Hans\">\n"));
+    EXPECT_EQ(r.out.count("<!DOCTYPE html>"), 1);
+    EXPECT_TRUE(r.out.contains("<title>a.txt</title>")) << "the first input names the page";
+    EXPECT_TRUE(r.out.endsWith("</ruby>&gt;</div>\n</main>\n</body>\n</html>\n")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(">走<rp>(</rp><rt lang=\"zh-Latn-pinyin\">zǒu</rt><rp>)</rp></ruby></div>\n"
+                               "<div>&lt;<ruby class=\"t2\">银"));
+    EXPECT_TRUE(r.out.contains("<ruby class=\"t2 p\" title=\"háng, héng\">行<rp>(</rp><rt lang=\"zh-Latn-pinyin\">xíng"))
+        << "in context: 行走 xíng zǒu";
+    const RunResult one = RunCli({"--format=ruby", "--one-reading"}, "行走");
+    EXPECT_TRUE(one.out.contains("<ruby class=\"t2\">行<rp>(</rp><rt lang=\"zh-Latn-pinyin\">háng</rt>"))
+        << one.out.toStdString();
+    const RunResult stdinPage = RunCli({"--format=ruby"}, "\n  床前明月光，疑是地上霜。举头望明月，低头思故乡。\n");
+    EXPECT_TRUE(stdinPage.out.contains("<title>床前明月光，疑是地上霜。举头望明月，低头…</title>"));
     const RunResult empty = RunCli({"--format=ruby"}, "");
-    EXPECT_TRUE(empty.out.startsWith("<!DOCTYPE html>\n") && empty.out.endsWith("<body></body>\n</html>\n"));
+    EXPECT_TRUE(empty.out.startsWith("<!DOCTYPE html>\n") && empty.out.endsWith("<main>\n</main>\n</body>\n</html>\n"));
+    EXPECT_TRUE(empty.out.contains("<title>拼音</title>"));
     const RunResult failed = RunCli({"--format=ruby", "-o", "page.html", "a.txt", "missing.txt"});
     EXPECT_EQ(failed.status, 3);
     EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("page.html"))));
+    EXPECT_EQ(RunCli({"--tone-colours"}, "").status, 2) << "only for pages";
 }
 
 TEST(PinyinCli, ContextReadsLargeInputsAsLineByLine)

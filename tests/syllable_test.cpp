@@ -25,9 +25,14 @@ TEST(Syllable, RenderedInEachStyle)
         {"lv5", "lü", "lü5", "lü", "lv5"},
         {"er2", "ér", "er2", "er", "er2"},
         {"r5", "r", "r5", "r", "r5"},
-        {"m2", "m\u0301", "m2", "m", "m2"}, // no vowel: on the m or n
-        {"ng3", "n\u030Cg", "ng3", "ng", "ng3"},
-        {"hng4", "hn\u0300g", "hng4", "hng", "hng4"},
+        // No vowel: on the m or n, precomposed where Unicode has the letter.
+        {"m2", "\u1E3F", "m2", "m", "m2"},
+        {"m1", "m\u0304", "m1", "m", "m1"},
+        {"m4", "m\u0300", "m4", "m", "m4"},
+        {"ng3", "\u0148g", "ng3", "ng", "ng3"},
+        {"n2", "\u0144", "n2", "n", "n2"},
+        {"hng4", "h\u01F9g", "hng4", "hng", "hng4"},
+        {"hm1", "hm\u0304", "hm1", "hm", "hm1"},
         {"mangmi", "mangmi", "mangmi", "mangmi", "mangmi"}, // no tone digit: as it is
     };
     for (const auto& c : cases) {

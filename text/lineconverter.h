@@ -42,9 +42,16 @@ public:
     // file changed under it), or empty; callers check after converting and
     // before writing what came out.
     virtual std::string Trouble() const { return {}; }
-    // Written once before all output and once after it.
-    virtual std::string_view Prologue() const { return {}; }
-    virtual std::string_view Epilogue() const { return {}; }
+    // Written once before all output and once after it; `title` names the
+    // first input (its file name, or its first words), `sample` is the
+    // start of the text.
+    virtual std::string Prologue(std::string_view title, std::string_view sample) const
+    {
+        (void)title;
+        (void)sample;
+        return {};
+    }
+    virtual std::string Epilogue() const { return {}; }
 };
 
 } // namespace lumetra

@@ -119,7 +119,7 @@ def load_cedict(path):
     their simplified forms."""
     words = collections.defaultdict(list)
     simplified_of = {}
-    simplified_chars = set()
+    simplified_chars, traditional_chars = set(), set()
     entry = re.compile(r"(\S+) (\S+) \[([^\]]*)\] /(.*)/\s*$")
     for line in open(path, encoding="utf-8"):
         if line.startswith("#"):
@@ -137,11 +137,12 @@ def load_cedict(path):
                      glosses.split("/"), trad)
         words[simp].append(item)
         simplified_chars.update(simp)
+        traditional_chars.update(trad)
         if trad != simp:
             words[trad].append(item)
             simplified_of.setdefault(trad, simp)
     traditional_only = {t: s for t, s in simplified_of.items() if len(t) == 1 and t not in simplified_chars}
-    return words, simplified_of, traditional_only
+    return words, simplified_of, traditional_only, simplified_chars, traditional_chars
 
 
 def load_jieba(path):
@@ -518,7 +519,7 @@ def write_table(lex, rules, path, order="<"):
     rule_table = b"".join(FMT.pack("Rule", order, key=k, a=a, b=b, syllable=s, rank=r)
                           for k, a, b, s, r in (slot or (0, 0, 0, 0, 0) for slot in rule_slots))
     # Each character's readings, for those with more than one.
-    infos = [FMT.pack("CharInfo", order, readingStart=0, readingCount=0)]
+    infos = [FMT.pack("CharInfo", order, readingStart=0, readingCount=0, commonCount=0)]
     char_readings = []
     info_of = {}
     for c in sorted(lex.default, key=ord):
@@ -527,7 +528,7 @@ def write_table(lex, rules, path, order="<"):
             continue
         info_of[c] = len(infos)
         infos.append(FMT.pack("CharInfo", order, readingStart=len(char_readings), readingCount=len(ranked),
-                              reserved=n_common))
+                              commonCount=n_common))
         char_readings.extend(syllable_id[s] for s in ranked)
     assert len(infos) < 0x10000
     chars = {}
@@ -535,8 +536,10 @@ def write_table(lex, rules, path, order="<"):
         n = nodes[node_of[c]]
         chars[ord(c)] = dict(childStart=n["childStart"], childCount=n["childCount"], cost=cost_of(c),
                              info=info_of.get(c, 0), wordClass=lex.word_class.get(c, FMT.kOther),
+                             script=lex.script.get(c, 0),
                              ruleKinds=kinds.get(c, 0), syllable=syllable_id[lex.default[c]])
-    empty = dict(childStart=0, childCount=0, cost=0, info=0, wordClass=0, ruleKinds=0, syllable=FMT.kNoSyllable)
+    empty = dict(childStart=0, childCount=0, cost=0, info=0, wordClass=0, script=0, ruleKinds=0,
+                 syllable=FMT.kNoSyllable)
     dense = b"".join(FMT.pack("Character", order, **chars.get(cp, empty)) for cp in range(DENSE_FIRST, DENSE_END))
     extra_points = [cp for cp in sorted(chars) if not DENSE_FIRST <= cp < DENSE_END]
     extra = b"".join(FMT.pack("Extra", order, codePoint=cp, entry=chars[cp]) for cp in extra_points)
@@ -600,7 +603,7 @@ def write_table(lex, rules, path, order="<"):
 
 
 def build(args):
-    words, simplified_of, traditional_only = load_cedict(args.cedict)
+    words, simplified_of, traditional_only, simplified_chars, traditional_chars = load_cedict(args.cedict)
     mandarin, pinlu = load_unihan(args.unihan)
     jieba = load_jieba(args.jieba)
     lex = Lexicon(words, simplified_of, jieba, mandarin, pinlu)
@@ -609,6 +612,8 @@ def build(args):
     fitted, fitted_chars = fit(lex, dev)
     rules = merge_rules(lex, grammar.rules(lex, words), fitted)
     carry_to_traditional(lex, rules, words, traditional_only, fitted_chars)
+    lex.script = {c: FMT.kSimplifiedOnly for c in simplified_chars - traditional_chars}
+    lex.script.update({c: FMT.kTraditionalOnly for c in traditional_chars - simplified_chars})
     return lex, rules
 
 

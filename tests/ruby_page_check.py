@@ -1,0 +1,103 @@
+#!/usr/bin/python3
+"""Ruby pages of lumetra-pinyin read back with html5lib, strictly.
+
+Usage: ruby_page_check.py LUMETRA_PINYIN
+
+For a table of inputs: the page parses without a single error (strict
+html5lib, as a browser's parser reads it); the text outside <rt> and <rp>
+is the input, line for line, one block per line; every reading has its
+parentheses for browsers without ruby and lang="zh-Latn-pinyin"; the page's
+language follows the script; the tone and polyphone classes are as a table
+says. Exits 1 with the first difference.
+"""
+import os
+import subprocess
+import sys
+
+import html5lib
+
+NS = "{http://www.w3.org/1999/xhtml}"
+TOOL = sys.argv[1]
+
+
+def page(text, *options):
+    r = subprocess.run([TOOL, "--format=ruby", "--no-user-words", *options], input=text.encode("utf-8"),
+                       capture_output=True, check=True)
+    return r.stdout.decode("utf-8")
+
+
+def parse(html):
+    return html5lib.HTMLParser(strict=True, namespaceHTMLElements=True).parse(html)
+
+
+def blocks(doc):
+    main = doc.find(".//%smain" % NS)
+    return [div for div in main if div.tag == NS + "div"]
+
+
+def text_of(element):
+    """The text a reader sees without the readings: rt and rp left out."""
+    out = element.text or ""
+    for child in element:
+        if child.tag not in (NS + "rt", NS + "rp", NS + "br"):
+            out += text_of(child)
+        out += child.tail or ""
+    return out
+
+
+def check(condition, message):
+    if not condition:
+        print("FAIL:", message)
+        sys.exit(1)
+
+
+def lines(text):
+    out = text.split("\n")
+    if out and out[-1] == "":
+        out.pop()
+    return [line[:-1] if line.endswith("\r") else line for line in out]
+
+
+INPUTS = [
+    "床前明月光，\n疑是地上霜。\n\n举头望明月，低头思故乡。\n",
+    "银行行长说：<b>\"很好\"</b> & 'ok'\r\nhttps://example.com/a/very/long/path?with=query&and=more\n",
+    "最后一行没有换行",
+    "\n\n\n",
+    "𠮷野家的𠮷\n",
+    "他的銀行在臺灣。\n",
+]
+for text in INPUTS:
+    doc = parse(page(text))
+    got = [text_of(b) for b in blocks(doc)]
+    check(got == lines(text), "text of %r: %r" % (text, got))
+    for ruby in doc.iter(NS + "ruby"):
+        kids = [c.tag[len(NS):] for c in ruby]
+        check(kids == ["rp", "rt", "rp"], "ruby children %r" % kids)
+        rt = ruby.find(NS + "rt")
+        check(rt.get("lang") == "zh-Latn-pinyin", "rt lang")
+        check([c.text for c in ruby if c.tag == NS + "rp"] == ["(", ")"], "rp text")
+
+# Language by script.
+check(parse(page("我们的银行\n")).get("lang") == "zh-Hans", "simplified")
+check(parse(page("我們的銀行\n")).get("lang") == "zh-Hant", "traditional")
+mixed = parse(page("我們的銀行在臺灣\n我们的银行\n"))
+check(blocks(mixed)[1].get("lang") == "zh-Hans", "a simplified line in a traditional page")
+
+# Classes: the tone of the reading chosen, p and a title for characters
+# with several readings, u for those no word decided (with --mark-uncertain).
+CASES = [
+    ("行走", [], [("t2 p", "háng, héng"), ("t3", None)]),
+    ("银行", [], [("t2", None), ("t2 p", "xíng, héng")]),
+    ("东西", [], [("t1", None), ("t5 p", "xī")]),
+    ("长", ["--mark-uncertain"], [("t3 p u", "cháng")]),
+    ("长大", ["--mark-uncertain"], [("t3 p", "cháng"), ("t4 p", "dài, dá")]),
+    ("中", ["--tone=numbers"], [("t1 p", "zhong4")]),
+]
+for text, options, expected in CASES:
+    doc = parse(page(text, *options))
+    got = [(r.get("class"), r.get("title")) for r in doc.iter(NS + "ruby")]
+    check(got == expected, "classes of %s %s: %r" % (text, options, got))
+html = page("中", "--tone-colours")
+check(".t1 > rt { color: #D55E00; }" in html, "tone colours")
+check(".t1 > rt" not in page("中"), "no colours unless asked")
+print("ruby pages: %d inputs and %d class cases read back" % (len(INPUTS), len(CASES)))
