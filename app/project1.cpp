@@ -12,7 +12,8 @@ namespace lumetra {
 TForm1* StartProject1(Application& app)
 {
     QIcon icon;
-    icon.addFile(QStringLiteral(":/lumetra/ICON/MAINICON_128"), QSize(128, 128));
+    for (const int size : {16, 32, 48, 64, 128})
+        icon.addFile(QStringLiteral(":/lumetra/ICON/MAINICON_%1").arg(size), QSize(size, size));
     icon.addFile(QStringLiteral(":/lumetra/ICON/MAINICON"), QSize(256, 256));
     QApplication::setWindowIcon(icon);
     // Every window has its own taskbar entry on this desktop: the step that
@@ -39,6 +40,8 @@ int RunProject1(const char* programName)
         Form1 = nullptr;
     }
     FinalizeUnit1();
+    // Ended by a signal: by the same signal, now that all is cleaned up.
+    Application::EndByCaughtSignal();
     return rc;
 }
 

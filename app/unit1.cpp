@@ -1,19 +1,27 @@
 #include "app/unit1.h"
 
 #include "conversion/command.h"
+#include "base/exception.h"
 #include "conversion/dictionary.h"
 #include "platform/widgets/application.h"
 #include "platform/widgets/memo.h"
 #include "platform/widgets/shell.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSaveFile>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTabWidget>
 
@@ -22,6 +30,12 @@ namespace lumetra {
 QString SoftCode;
 QString SoftTitle;
 TForm1* Form1 = nullptr;
+
+std::function<QString(QWidget*, const QString&)> TForm1::AskSaveFileName = [](QWidget* parent,
+                                                                            const QString& proposed) {
+    return QFileDialog::getSaveFileName(parent, QStringLiteral("保存注音网页"), proposed,
+                                        QStringLiteral("网页 (*.html *.htm)"));
+};
 
 TForm1::TForm1(QWidget* parent)
     : Form(FormDescription::Load(QStringLiteral("TForm1")), parent),
@@ -53,7 +67,98 @@ TForm1::TForm1(QWidget* parent)
     for (const auto& [name, method] : handlers)
         bound.insert(QString::fromLatin1(name), [this, method] { (this->*method)(); });
     BindHandlers(bound);
+    AddReadingControls();
     Button1->setFocus();
+}
+
+void TForm1::AddReadingControls()
+{
+    auto guarded = [this](void (TForm1::*method)()) {
+        return [this, method] { Application::Instance()->Guard([this, method] { (this->*method)(); }); };
+    };
+    Choices = ReadingChoices::Load();
+    CheckBox_Words = new QCheckBox(QStringLiteral("按词语读音(&C)"), this);
+    CheckBox_Words->setObjectName(QStringLiteral("CheckBox_Words"));
+    CheckBox_Words->setToolTip(QStringLiteral("按每个字所在的词语选读音（银行 yín háng，行走 xíng zǒu），"
+                                              "用户词表 ~/.config/lumetra/words.txt 优先"));
+    CheckBox_Words->setChecked(Choices.inWords);
+    Label_Tone = new QLabel(QStringLiteral("声调(&T)"), this);
+    Label_Tone->setObjectName(QStringLiteral("Label_Tone"));
+    ComboBox_Tone = new QComboBox(this);
+    ComboBox_Tone->setObjectName(QStringLiteral("ComboBox_Tone"));
+    ComboBox_Tone->addItem(QStringLiteral("标调"), static_cast<int>(reading::ToneStyle::Marks));
+    ComboBox_Tone->addItem(QStringLiteral("数字"), static_cast<int>(reading::ToneStyle::Numbers));
+    ComboBox_Tone->addItem(QStringLiteral("不标"), static_cast<int>(reading::ToneStyle::None));
+    ComboBox_Tone->setCurrentIndex(ComboBox_Tone->findData(static_cast<int>(Choices.tone)));
+    Label_Tone->setBuddy(ComboBox_Tone);
+    Button_Page = new QPushButton(QStringLiteral("注音网页(&H)…"), this);
+    Button_Page->setObjectName(QStringLiteral("Button_Page"));
+    Button_Page->setAutoDefault(true);
+    Button_Page->setToolTip(QStringLiteral("把输入框的文字存为注音网页（按词语读音）"));
+    for (QWidget* w : {static_cast<QWidget*>(CheckBox_Words), static_cast<QWidget*>(Label_Tone),
+                       static_cast<QWidget*>(ComboBox_Tone), static_cast<QWidget*>(Button_Page)})
+        w->setFont(font());
+
+    // The button row's free space: from after 查询 to before 软件更新, at the
+    // buttons' height.
+    const int row = Button3->y(), height = Button3->height();
+    int x = Button3->geometry().right() + 9;
+    const int end = Button2->x() - 6;
+    const QSize box = CheckBox_Words->sizeHint();
+    CheckBox_Words->setGeometry(x, row + (height - box.height()) / 2, box.width(), box.height());
+    x += box.width() + 8;
+    const QSize label = Label_Tone->sizeHint(), combo = ComboBox_Tone->sizeHint();
+    auto* corner = new QWidget(PageControl1);
+    auto* layout = new QHBoxLayout(corner);
+    layout->setContentsMargins(0, 0, 4, 0);
+    layout->setSpacing(4);
+    if (x + label.width() + 4 + combo.width() <= end) {
+        Label_Tone->setGeometry(x, row + (height - label.height()) / 2, label.width(), label.height());
+        ComboBox_Tone->setGeometry(x + label.width() + 4, row + (height - combo.height()) / 2, combo.width(),
+                                   combo.height());
+    } else {
+        layout->addWidget(Label_Tone);
+        layout->addWidget(ComboBox_Tone);
+        layout->addSpacing(8);
+    }
+    layout->addWidget(Button_Page);
+    PageControl1->setCornerWidget(corner, Qt::TopRightCorner);
+    InsertInTabSequence({CheckBox_Words, ComboBox_Tone, Button_Page}, Button3);
+
+    connect(CheckBox_Words, &QCheckBox::clicked, this, guarded(&TForm1::CheckBox_WordsClick));
+    connect(ComboBox_Tone, &QComboBox::activated, this, guarded(&TForm1::ComboBox_ToneChange));
+    connect(Button_Page, &QPushButton::clicked, this, guarded(&TForm1::Button_PageClick));
+    // Ctrl+Enter runs 查询 from anywhere in the window (Enter on the keypad
+    // too).
+    for (const QKeyCombination keys : {Qt::CTRL | Qt::Key_Return, Qt::CTRL | Qt::Key_Enter}) {
+        auto* shortcut = new QShortcut(QKeySequence(keys), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, guarded(&TForm1::Button3Click));
+    }
+}
+
+void TForm1::CheckBox_WordsClick()
+{
+    Choices.inWords = CheckBox_Words->isChecked();
+    Choices.Save();
+}
+
+void TForm1::ComboBox_ToneChange()
+{
+    Choices.tone = static_cast<reading::ToneStyle>(ComboBox_Tone->currentData().toInt());
+    Choices.Save();
+}
+
+void TForm1::Button_PageClick()
+{
+    const QString path = AskSaveFileName(this, QDir::home().filePath(QStringLiteral("拼音.html")));
+    if (path.isEmpty())
+        return; // nothing written unless the user chose a file
+    const QByteArray page = RubyPage(Memo1->Text(), Choices.tone);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(page) != page.size() || !file.commit())
+        throw Exception(QStringLiteral("无法保存注音网页“%1”：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    StatusBar1->showMessage(QStringLiteral("已保存注音网页：%1").arg(QDir::toNativeSeparators(path)));
 }
 
 void TForm1::FormCreate()
@@ -62,7 +167,15 @@ void TForm1::FormCreate()
     SoftTitle = QStringLiteral("Lumetra");
     setWindowTitle(SoftTitle + Edit_SoftVer->text());
     PageControl1->setTabText(PageControl1->indexOf(TabSheet1), SoftTitle);
-    DictionaryFile = ExtractResToFile(kDictionaryResName, kDictionaryResType, kDictionaryFileName);
+    try {
+        DictionaryFile = ExtractResToFile(kDictionaryResName, kDictionaryResType, kDictionaryFileName);
+    } catch (const Exception&) {
+        // Said in Chinese too, where it stays: 查询 depends on the file.
+        StatusBar1->showMessage(QStringLiteral("无法在文件夹“%1”中写入词典文件 %2，“查询”不能工作；"
+                                               "请从一个可以写入的文件夹启动本程序。")
+                                    .arg(QDir::toNativeSeparators(QDir::currentPath()), kDictionaryFileName));
+        throw;
+    }
     Memo_PY->LoadFromFile(kDictionaryFileName);
 }
 
@@ -92,15 +205,18 @@ void TForm1::Button3Click()
     std::unique_ptr<QProgressDialog> dialog;
     QElapsedTimer clock;
     clock.start();
-    const ConvertReport report =
-        ConvertMemo(*Memo1, *Memo2, *Memo_JS, *Memo_PY, *Memo_JSMB, [&](int finished, int total) {
-            if (!dialog && clock.elapsed() >= 500)
-                dialog = MakeProgressDialog(total);
-            if (dialog)
-                dialog->setValue(finished);
-            QCoreApplication::processEvents();
-            return !(dialog && dialog->wasCanceled()) && !busy.CloseRequested();
-        });
+    const auto progress = [&](int finished, int total) {
+        if (!dialog && clock.elapsed() >= 500)
+            dialog = MakeProgressDialog(total);
+        if (dialog)
+            dialog->setValue(finished);
+        QCoreApplication::processEvents();
+        return !(dialog && dialog->wasCanceled()) && !busy.CloseRequested();
+    };
+    // The described rule, unless a reading choice says otherwise.
+    const ConvertReport report = Choices.Described()
+                                     ? ConvertMemo(*Memo1, *Memo2, *Memo_JS, *Memo_PY, *Memo_JSMB, progress)
+                                     : ConvertMemoByEngine(*Memo1, *Memo2, *Memo_PY, Choices, progress);
     StatusBar1->showMessage(ReportText(report));
 }
 
@@ -129,7 +245,7 @@ std::unique_ptr<QProgressDialog> TForm1::MakeProgressDialog(int total)
 QString ReportText(const ConvertReport& report)
 {
     if (report.failed > 0)
-        return QStringLiteral("%1 行未能转换，第一处在第 %2 行：%3")
+        return QStringLiteral("%1 行未能转换，第一处在第 %2 行，原因：%3")
             .arg(report.failed)
             .arg(report.firstFailed + 1)
             .arg(report.firstError);

@@ -1,13 +1,17 @@
 #pragma once
 
+#include "app/readings.h"
 #include "conversion/command.h"
 #include "files/filesystem.h"
 #include "platform/widgets/form.h"
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
+class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -53,6 +57,19 @@ public:
     Memo* Memo_PY;
     Memo* Memo1;
     QPushButton* Button3;
+    // Added to the described window: the reading choices in the free space
+    // of the button row (the tone style moves to the page control's tab row
+    // when the row has no room for it) and the page button beside the tabs.
+    // In the tab sequence after Button3.
+    QCheckBox* CheckBox_Words;  // 按词语读音(&C)
+    QLabel* Label_Tone;         // 声调(&T)
+    QComboBox* ComboBox_Tone;   // 标调, 数字, 不标
+    QPushButton* Button_Page;   // 注音网页(&H)…
+    ReadingChoices Choices;     // as remembered, until the user changes one
+
+    // Asks where to save a page (the desktop's save dialog); empty: nowhere.
+    // Tests replace it.
+    static std::function<QString(QWidget* parent, const QString& proposed)> AskSaveFileName;
 
     // The dictionary file this run wrote, held from FormCreate to
     // FormDestroy, which removes it if it is still ours.
@@ -65,8 +82,12 @@ public:
     void Button5Click();
     void Memo1DblClick();
     void FormDestroy();
+    void CheckBox_WordsClick();
+    void ComboBox_ToneChange();
+    void Button_PageClick();
 
 private:
+    void AddReadingControls();
     std::unique_ptr<QProgressDialog> MakeProgressDialog(int total);
 };
 

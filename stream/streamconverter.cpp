@@ -89,8 +89,13 @@ std::shared_ptr<const reading::UserWords> LoadUserWords(const std::shared_ptr<co
 
 std::shared_ptr<const ReadingTable> WindowReadingTable()
 {
+    return DictionaryReadingTable(EmbeddedDictionaryText());
+}
+
+std::shared_ptr<const ReadingTable> DictionaryReadingTable(const QString& dictionary)
+{
     // The window's rule on heads alone says what each character reads as.
-    const Transliterator rule(EmbeddedDictionaryText(), Transliterator::Scope::HeadsOnly);
+    const Transliterator rule(dictionary, Transliterator::Scope::HeadsOnly);
     std::vector<std::pair<char32_t, std::string>> readings;
     for (char32_t c = 0; c < 0x10000; ++c) {
         if (c >= 0xD800 && c < 0xE000)

@@ -3,6 +3,8 @@
 #include "reading/annotator.h"
 #include "text/encoding.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -75,6 +77,9 @@ std::string DefaultTablePath();
 // The window's dictionary as a table: for each character it lists, the one
 // reading the window's rule gives it (built as the default mode's rule is).
 std::shared_ptr<const ReadingTable> WindowReadingTable();
+// The same for a dictionary text in the window's format (the window's
+// Memo_PY, which the user may have changed).
+std::shared_ptr<const ReadingTable> DictionaryReadingTable(const QString& dictionary);
 
 // The user's words for `table`: the files of --words, then the per-user
 // file when `userFile` and it exists. Throws Failure: a malformed line

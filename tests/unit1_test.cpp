@@ -6,12 +6,16 @@
 #include "platform/scripthost.h"
 #include "platform/widgets/application.h"
 #include "platform/widgets/memo.h"
+#include "platform/widgets/shell.h"
 #include "tests/guisupport.h"
 #include "tests/testsupport.h"
 #include "text/encoding.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -66,7 +70,12 @@ QStringList Lines(const TextBox& box)
 // boxes are collected instead of shown.
 class Window : public ::testing::Test {
 protected:
-    void SetUp() override { Start(); }
+    void SetUp() override
+    {
+        // Each test starts with no reading choices remembered.
+        QFile::remove(QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath(QStringLiteral("lumetra/lumetra.conf")));
+        Start();
+    }
     void Start()
     {
         Application::SetMessageSink([this](const MessageBoxRequest& r) { messages.append(r); });
@@ -111,6 +120,29 @@ TEST_F(Window, OpensAsDescribed)
     EXPECT_FALSE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_EQ(QApplication::focusWidget(), form->Button1);
     EXPECT_EQ(form->Memo_PY->Text().count(QLatin1Char(',')), 20875) << "dictionary loaded at start";
+    // The additions: the described rule by default, no settings written.
+    EXPECT_FALSE(form->CheckBox_Words->isChecked());
+    EXPECT_EQ(form->ComboBox_Tone->currentText(), QStringLiteral("标调"));
+    EXPECT_FALSE(QFile::exists(QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath(QStringLiteral("lumetra"))));
+    // In the button row's free space, moving and covering no described control.
+    for (QWidget* added : {static_cast<QWidget*>(form->CheckBox_Words), static_cast<QWidget*>(form->ComboBox_Tone)}) {
+        EXPECT_GT(added->x(), form->Button3->geometry().right());
+        EXPECT_LT(added->geometry().right(), form->Button2->x());
+        EXPECT_GE(added->y(), form->Button3->y() - 2);
+    }
+    EXPECT_EQ(form->Button3->geometry(), QRect(17, 327, 75, 25));
+    EXPECT_EQ(form->Button2->geometry(), QRect(333, 327, 75, 25));
+}
+
+TEST_F(Window, TheAboutTextIsShownWhole)
+{
+    // Measured with the font it is drawn in: every line fits its width, all
+    // lines its height.
+    const QFontMetrics metrics(form->Label1->font());
+    for (const QString& line : form->Label1->text().split(QLatin1Char('\n')))
+        EXPECT_LE(metrics.horizontalAdvance(line), form->Label1->width()) << line.toStdString();
+    EXPECT_GE(form->Label1->height(), 3 * metrics.height());
+    EXPECT_LE(form->Label1->geometry().bottom(), form->TabSheet2->height());
 }
 
 TEST_F(Window, TheBoxesFontDrawsEveryToneMarkedLetter)
@@ -147,9 +179,13 @@ TEST_F(Window, AlignedControlsFillTheClientAreaOfTheirParent)
 TEST_F(Window, TabWalksTheSequenceAndNeverTypesATab)
 {
     using lumetra::test::EditOf;
-    const QList<QWidget*> expected = {
-        form->Button2, form->PageControl1->tabBar(), EditOf(form->Memo1), EditOf(form->Memo2),
-        form->Button5, EditOf(form->Memo_PY),        form->Button3,       form->Button1};
+    // The described sequence; the reading controls after 查询.
+    const QList<QWidget*> expected = {form->Button2,       form->PageControl1->tabBar(),
+                                      EditOf(form->Memo1), EditOf(form->Memo2),
+                                      form->Button5,       EditOf(form->Memo_PY),
+                                      form->Button3,       form->CheckBox_Words,
+                                      form->ComboBox_Tone, form->Button_Page,
+                                      form->Button1};
     for (QWidget* next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), next)
@@ -161,7 +197,7 @@ TEST_F(Window, TabWalksTheSequenceAndNeverTypesATab)
     EXPECT_FALSE(form->Memo1->Text().contains(QLatin1Char('\t')));
     EXPECT_FALSE(form->Memo2->Text().contains(QLatin1Char('\t')));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
-    EXPECT_EQ(QApplication::focusWidget(), form->Button3) << "Shift+Tab walks back";
+    EXPECT_EQ(QApplication::focusWidget(), form->Button_Page) << "Shift+Tab walks back";
 }
 
 TEST_F(Window, SpaceOrEnterOnExitCloses)
@@ -192,14 +228,14 @@ TEST_F(Window, SpeaksChinese)
     EXPECT_EQ(QCoreApplication::translate("QWidgetTextControl", "&Undo"), QStringLiteral("撤消(&U)"));
 }
 
-TEST_F(Window, CentredWithItsFrameAndBothIconSizes)
+TEST_F(Window, CentredWithItsFrameAndEveryIconSize)
 {
     QTest::qWait(50);
     const QRect area = form->screen()->availableGeometry();
     EXPECT_LE((form->frameGeometry().center() - area.center()).manhattanLength(), 2);
     const QList<QSize> sizes = QApplication::windowIcon().availableSizes();
-    EXPECT_TRUE(sizes.contains(QSize(128, 128)));
-    EXPECT_TRUE(sizes.contains(QSize(256, 256)));
+    for (const int size : {16, 32, 48, 64, 128, 256})
+        EXPECT_TRUE(sizes.contains(QSize(size, size))) << size;
 }
 
 TEST_F(Window, QueryConvertsTheInputBox)
@@ -214,6 +250,109 @@ TEST_F(Window, QueryConvertsTheInputBox)
     Press(form->Button3);
     EXPECT_EQ(form->Memo2->Text(), QString());
     EXPECT_TRUE(messages.isEmpty());
+}
+
+// 按词语读音 and 声调: the engine instead of the script, exactly as
+// lumetra-pinyin converts each row; off and marks, the described rule.
+TEST_F(Window, ReadingsInWordsAndToneStylesOnRequest)
+{
+    form->Memo1->SetText(QStringLiteral("行走，hǎo\r\n银行\r\n\r\n长大"));
+    const struct {
+        bool inWords;
+        int tone; // index of 标调, 数字, 不标
+        QStringList expected;
+    } cases[] = {
+        {false, 0, {QStringLiteral("háng zǒu ，hi o"), QStringLiteral("yín háng "), QString(), QStringLiteral("zhǎng dà ")}},
+        {true, 0, {QStringLiteral("xíng zǒu ，hǎo"), QStringLiteral("yín háng "), QString(), QStringLiteral("zhǎng dà ")}},
+        {false, 1, {QStringLiteral("hang2 zou3 ，hǎo"), QStringLiteral("yin2 hang2 "), QString(), QStringLiteral("zhang3 da4 ")}},
+        {true, 1, {QStringLiteral("xing2 zou3 ，hǎo"), QStringLiteral("yin2 hang2 "), QString(), QStringLiteral("zhang3 da4 ")}},
+        {true, 2, {QStringLiteral("xing zou ，hǎo"), QStringLiteral("yin hang "), QString(), QStringLiteral("zhang da ")}},
+    };
+    for (const auto& c : cases) {
+        if (form->CheckBox_Words->isChecked() != c.inWords)
+            QTest::mouseClick(form->CheckBox_Words, Qt::LeftButton, {}, QPoint(4, form->CheckBox_Words->height() / 2));
+        form->ComboBox_Tone->setCurrentIndex(c.tone);
+        emit form->ComboBox_Tone->activated(c.tone);
+        Press(form->Button3);
+        EXPECT_EQ(Lines(*form->Memo2), c.expected) << c.inWords << " " << c.tone;
+        EXPECT_EQ(form->StatusBar1->currentMessage(), QString());
+    }
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(Window, ReadingChoicesAreRememberedAndADamagedFileIsIgnored)
+{
+    const QString settings =
+        QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath(QStringLiteral("lumetra/lumetra.conf"));
+    QFile::remove(settings);
+    form->CheckBox_Words->click();
+    form->ComboBox_Tone->setCurrentIndex(2);
+    emit form->ComboBox_Tone->activated(2);
+    EXPECT_TRUE(QFile::exists(settings)) << "written when the user changes a choice";
+    Application::Instance()->DestroyMainForm();
+    Start();
+    EXPECT_TRUE(form->CheckBox_Words->isChecked());
+    EXPECT_EQ(form->ComboBox_Tone->currentText(), QStringLiteral("不标"));
+    form->Memo1->SetText(QStringLiteral("行走"));
+    Press(form->Button3);
+    EXPECT_EQ(Lines(*form->Memo2), QStringList{QStringLiteral("xing zou ")});
+
+    // Damaged or strange: the defaults, and no error.
+    for (const QByteArray& content : {QByteArray("\xFF\xFE[reading\n=\x01"), QByteArray("[reading]\ninWords=maybe\ntone=loud\n")}) {
+        Application::Instance()->DestroyMainForm();
+        lumetra::test::WriteFile(settings, content);
+        Start();
+        EXPECT_FALSE(form->CheckBox_Words->isChecked());
+        EXPECT_EQ(form->ComboBox_Tone->currentText(), QStringLiteral("标调"));
+        EXPECT_TRUE(messages.isEmpty());
+    }
+    QFile::remove(settings);
+    Application::Instance()->DestroyMainForm();
+    Start();
+}
+
+TEST_F(Window, CtrlEnterQueriesFromAnywhere)
+{
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        form->Memo2->Clear();
+        QWidget* edit = lumetra::test::EditOf(form->Memo1);
+        edit->setFocus();
+        QTest::keyClick(edit, key, Qt::ControlModifier);
+        EXPECT_EQ(Lines(*form->Memo2), QStringList{kSamplePinyin}) << key;
+        EXPECT_EQ(form->Memo1->Text(), kSample + QStringLiteral("\r\n")) << "no line break typed";
+    }
+}
+
+TEST_F(Window, TheInputIsSavedAsAnAnnotatedPage)
+{
+    form->Memo1->SetText(QStringLiteral("行走\r\n<银行>"));
+    form->ComboBox_Tone->setCurrentIndex(1);
+    emit form->ComboBox_Tone->activated(1);
+    QString proposed;
+    TForm1::AskSaveFileName = [&](QWidget*, const QString& p) {
+        proposed = p;
+        return QString();
+    };
+    Press(form->Button_Page);
+    EXPECT_TRUE(proposed.endsWith(QStringLiteral(".html")));
+    EXPECT_FALSE(QFile::exists(proposed)) << "nothing written without a file chosen";
+    const QString page = dir.file(QStringLiteral("page.html"));
+    TForm1::AskSaveFileName = [&](QWidget*, const QString&) { return page; };
+    Press(form->Button_Page);
+    const QString html = QString::fromUtf8(lumetra::test::ReadFile(page));
+    EXPECT_TRUE(html.startsWith(QStringLiteral("<!DOCTYPE html>\n<html lang=\"zh-Hans\">")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<title>行走</title>")));
+    EXPECT_TRUE(html.contains(QStringLiteral(">行<rp>(</rp><rt lang=\"zh-Latn-pinyin\">xing2</rt>"))) << "in context";
+    EXPECT_TRUE(html.contains(QStringLiteral("</div>\n<div>&lt;<ruby")));
+    EXPECT_TRUE(messages.isEmpty());
+    // A file that cannot be written: said so in Chinese.
+    TForm1::AskSaveFileName = [&](QWidget*, const QString&) { return QStringLiteral("/nonexistent/page.html"); };
+    Press(form->Button_Page);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("无法保存注音网页“/nonexistent/page.html”："))) << messages[0].text.toStdString();
+    form->ComboBox_Tone->setCurrentIndex(0);
+    emit form->ComboBox_Tone->activated(0);
+    QFile::remove(QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath(QStringLiteral("lumetra/lumetra.conf")));
 }
 
 TEST_F(Window, WrappedParagraphGivesOneOutputLinePerDisplayedRow)
@@ -264,18 +403,33 @@ TEST_F(Window, DictionaryFileLivesAsLongAsTheWindow)
 
 TEST_F(Window, WebButtonsOpenTheirAddresses)
 {
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "Open");
+    // An opener that writes down the address it was given.
+    const QString log = dir.file(QStringLiteral("opened.txt"));
+    const QString opener = dir.file(QStringLiteral("opener"));
+    lumetra::test::WriteFile(opener, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$(dirname \"$0\")/opened.txt\"\n");
+    QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    SetOpenerProgram(opener);
     Press(form->Button2);
     // The off-screen button: Tab to it, then Space.
     for (int i = 0; i < 10 && QApplication::focusWidget() != form->Button5; ++i)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QTest::keyClick(form->Button5, Qt::Key_Space);
-    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-    ASSERT_EQ(catcher.urls.size(), 2);
-    EXPECT_EQ(catcher.urls[0].toString(), QStringLiteral("http://www.korvasto.example/?qq=Korvasto1.0.201400805"));
-    EXPECT_EQ(catcher.urls[1].toString(),
-              QStringLiteral("http://www.korvasto.example/data/xingmingwuxing/?qq=Korvasto1.0.201400805"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lumetra::test::ReadFile(log).count('\n') == 2; }, 5000));
+    EXPECT_EQ(lumetra::test::ReadFile(log),
+              "http://www.korvasto.example/?qq=Korvasto1.0.201400805\n"
+              "http://www.korvasto.example/data/xingmingwuxing/?qq=Korvasto1.0.201400805\n");
+    EXPECT_TRUE(messages.isEmpty());
+
+    // No browser: the opener fails, or cannot be started at all.
+    for (const char* program : {"/bin/false", "/nonexistent/xdg-open"}) {
+        SetOpenerProgram(QString::fromLatin1(program));
+        messages.clear();
+        Press(form->Button2);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.isEmpty(); }, 5000)) << program;
+        EXPECT_EQ(messages[0].text, QStringLiteral("无法启动网页浏览器打开这个网址：\n"
+                                                   "http://www.korvasto.example/?qq=Korvasto1.0.201400805"));
+    }
+    SetOpenerProgram(QStringLiteral("xdg-open"));
 }
 
 namespace {
@@ -334,7 +488,7 @@ TEST_F(Window, LongRunShowsProgressAndCancelKeepsThePrefix)
         EXPECT_EQ(kept, QStringList(kept.size(), QString())) << "lines that time out are empty";
         EXPECT_EQ(
             form->StatusBar1->currentMessage(),
-            QStringLiteral("%1 行未能转换，第一处在第 1 行：Script interrupted: time limit exceeded").arg(kept.size()))
+            QStringLiteral("%1 行未能转换，第一处在第 1 行，原因：Script interrupted: time limit exceeded").arg(kept.size()))
             << "the window says so";
     }
 }
@@ -387,7 +541,7 @@ TEST(WindowRun, ClosingTheWindowDuringARunEndsTheProgramNormally)
     EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("Pinyin.dat"))));
 }
 
-TEST(WindowProcess, SignalsCloseTheWindowTheNormalWay)
+TEST(WindowProcess, SignalsCloseTheWindowTheNormalWayThenEndItByTheSameSignal)
 {
     for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
         ScopedWorkDir dir;
@@ -405,7 +559,7 @@ TEST(WindowProcess, SignalsCloseTheWindowTheNormalWay)
         ::kill(child.pid, sig);
         const QByteArray errors = test::ReadFor(child.err, 1 << 20, 5000); // until it exits
         const int status = child.Wait();
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << sig << " status " << status;
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig << " status " << status;
         EXPECT_FALSE(errors.contains("nosuch")) << errors.toStdString();
         EXPECT_FALSE(QFile::exists(file)) << sig;
     }
@@ -425,7 +579,7 @@ TEST(WindowProcess, ASignalItsLauncherIgnoredStaysIgnored)
     EXPECT_EQ(::waitpid(child.pid, nullptr, WNOHANG), 0) << "still running after SIGHUP";
     ::kill(child.pid, SIGTERM);
     const int status = child.Wait();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
     EXPECT_FALSE(QFile::exists(file));
 }
 
@@ -465,6 +619,9 @@ TEST(WindowStart, UnwritableDirectoryIsReportedAndConversionsGiveEmptyLines)
         QStringLiteral("Cannot create file \"%1\". Permission denied.").arg(dir.file(QStringLiteral("Pinyin.dat"))));
     EXPECT_EQ(messages[0].icon, QMessageBox::Critical);
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Lumetra1.0.201400805")) << "captions set before the failure";
+    EXPECT_EQ(form->StatusBar1->currentMessage(),
+              QStringLiteral("无法在文件夹“%1”中写入词典文件 Pinyin.dat，“查询”不能工作；请从一个可以写入的文件夹启动本程序。")
+                  .arg(dir.path()));
     EXPECT_EQ(form->Memo_PY->Text(), QStringLiteral("Memo_PY\r\n"));
 
     form->Memo1->SetText(QStringLiteral("中\r\n文"));

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draw the program icon: resources/icons/lumetra-128.png and lumetra-256.png.
+"""Draw the program icon: resources/icons/lumetra-SIZE.png for 16, 32, 48, 64, 128 and 256 pixels.
 
 Usage: draw_icon.py [OUTPUT_DIR]
 
@@ -87,7 +87,7 @@ def png(size, pixels):
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "resources", "icons")
     os.makedirs(out, exist_ok=True)
-    for size in (128, 256):
+    for size in (16, 32, 48, 64, 128, 256):
         with open(os.path.join(out, "lumetra-%d.png" % size), "wb") as f:
             f.write(png(size, render(size)))
 

@@ -32,10 +32,13 @@ QString ExceptionDisplayText(const QString& message)
 namespace {
 
 int gSignalPipe[2] = {-1, -1};
+volatile sig_atomic_t gCaughtSignal = 0;
 
 extern "C" void ForwardSignal(int sig)
 {
     const int saved = errno;
+    if (!gCaughtSignal)
+        gCaughtSignal = sig;
     const char byte = static_cast<char>(sig);
     const ssize_t ignored = ::write(gSignalPipe[1], &byte, 1);
     (void)ignored;
@@ -83,6 +86,19 @@ Application::~Application()
 Application* Application::Instance()
 {
     return gInstance;
+}
+
+int Application::CaughtSignal()
+{
+    return gCaughtSignal;
+}
+
+void Application::EndByCaughtSignal()
+{
+    if (const int sig = gCaughtSignal) {
+        std::signal(sig, SIG_DFL);
+        std::raise(sig);
+    }
 }
 
 bool Application::Guard(const std::function<void()>& handler)

@@ -39,14 +39,21 @@ QString ExceptionDisplayText(const QString& message);
 // its environment variables (QT_QPA_PLATFORM...) still do. Qt's own texts
 // (context menus, standard buttons) are shown in Chinese when Qt's zh_CN
 // translations are installed. The first SIGTERM, SIGINT or SIGHUP closes the
-// main form the normal way, so its destruction handler runs; the next one has
-// its default action (a window that is stuck still ends), and one that the
-// program's launcher ignored (nohup) stays ignored.
+// main form the normal way, so its destruction handler runs, and the program
+// then ends by that signal (EndByCaughtSignal), so that its parent sees it
+// (a shell: status 143, 130, 129) and a shell loop stops on Ctrl+C; the next
+// one has its default action (a window that is stuck still ends), and one
+// that the program's launcher ignored (nohup) stays ignored.
 class Application {
 public:
     explicit Application(const char* programName);
     ~Application();
     static Application* Instance();
+    // The signal that asked the program to end, or 0.
+    static int CaughtSignal();
+    // Ends the process by that signal, its default action restored; returns
+    // when there was none. Call after all clean-up.
+    static void EndByCaughtSignal();
 
     void SetTitle(const QString& title) { title_ = title; }
     const QString& Title() const { return title_; }

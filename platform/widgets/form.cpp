@@ -7,12 +7,14 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -67,12 +69,13 @@ Form::Form(const FormDescription& d, QWidget* parent) : QWidget(parent)
     QFont qfont;
     // The stored face first, then the faces this desktop has of those listed
     // (a face that is missing would be looked for, and the text's fallback
-    // searched, at every use). The desktop's own face comes before the ones
-    // that are only good for Chinese: WenQuanYi's letters with a caron
-    // (ǎ ǐ ǒ ǔ) are blank.
+    // searched, at every use). A Latin face comes before the Chinese ones,
+    // which then draw only the Chinese characters: at 13 pixels the Chinese
+    // faces' caron (ǎ ǐ ǒ ǔ) looks like a breve, and WenQuanYi's letters
+    // with a caron are blank; DejaVu Sans draws the four tones apart.
     QStringList families{Str(font, "name")};
-    for (const char* face : {"SimSun", "Noto Sans CJK SC", "Noto Serif CJK SC", "", "WenQuanYi Micro Hei",
-                             "WenQuanYi Zen Hei", "AR PL UMing CN", "Droid Sans Fallback"}) {
+    for (const char* face : {"SimSun", "DejaVu Sans", "Noto Sans CJK SC", "Noto Serif CJK SC", "",
+                             "WenQuanYi Micro Hei", "WenQuanYi Zen Hei", "AR PL UMing CN", "Droid Sans Fallback"}) {
         const QString family = *face ? QString::fromLatin1(face)
                                      : QFontInfo(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).family();
         if (QFontDatabase::hasFamily(family) && !families.contains(family))
@@ -93,6 +96,20 @@ Form::Form(const FormDescription& d, QWidget* parent) : QWidget(parent)
     for (QWidget* w : std::as_const(controls_))
         if (w != this)
             w->setFont(qfont);
+    // A wrapping label grows downwards, and wider where a line cannot
+    // wrap, when this desktop's font needs more room than the stored size:
+    // measured with the font it is drawn in, set just now.
+    for (QWidget* w : std::as_const(controls_))
+        if (auto* l = qobject_cast<QLabel*>(w); l && l->wordWrap()) {
+            const QFontMetrics metrics(l->font());
+            int widest = l->width();
+            for (const QString& line : l->text().split(QLatin1Char('\n')))
+                widest = std::max(widest, metrics.horizontalAdvance(line) + 2);
+            if (widest > l->width())
+                l->resize(std::min(widest, l->parentWidget()->width() - l->x()), l->height());
+            if (l->heightForWidth(l->width()) > l->height())
+                l->resize(l->width(), l->heightForWidth(l->width()));
+        }
     for (const QJsonValue& v : d.Controls()) {
         const QJsonObject c = v.toObject();
         if (auto* tabs = qobject_cast<QTabWidget*>(controls_.value(Str(c, "name")));
@@ -136,6 +153,13 @@ void Form::BindHandlers(const Handlers& handlers)
 
 bool Form::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+        if (auto* bar = qobject_cast<QTabBar*>(watched)) {
+            bar->setProperty("keyboardFocus", event->type() == QEvent::FocusIn);
+            bar->style()->unpolish(bar);
+            bar->style()->polish(bar);
+            bar->update();
+        }
     // Aligned controls follow their parent's client area whenever it
     // changes size (a page gets its size when its page control is laid out).
     if (event->type() == QEvent::Resize || event->type() == QEvent::FontChange)
@@ -210,6 +234,10 @@ void Form::BuildControl(const QJsonObject& c)
         auto* t = new QTabWidget(parent);
         t->setDocumentMode(Str(c, "style") == QLatin1String("buttons"));
         t->tabBar()->setDrawBase(false);
+        // The style marks the tab row that has the keyboard focus by this
+        // property (a style sheet cannot ask a tab for its bar's focus).
+        t->tabBar()->setProperty("keyboardFocus", false);
+        t->tabBar()->installEventFilter(this);
         w = t;
     } else if (kind == QLatin1String("tabSheet")) {
         auto* tabs = qobject_cast<QTabWidget*>(parent);
@@ -226,10 +254,6 @@ void Form::BuildControl(const QJsonObject& c)
     w->setObjectName(name);
     if (c.contains(QLatin1String("left")))
         w->setGeometry(Int(c, "left"), Int(c, "top"), Int(c, "width"), Int(c, "height"));
-    // A wrapping label grows downwards when this desktop's font needs more
-    // room than the stored height.
-    if (auto* l = qobject_cast<QLabel*>(w); l && l->wordWrap() && l->heightForWidth(l->width()) > l->height())
-        l->resize(l->width(), l->heightForWidth(l->width()));
     const bool hidden = !c.value(QLatin1String("visible")).toBool(true);
     if (hidden)
         w->setVisible(false);
@@ -273,6 +297,14 @@ void Form::BuildTabSequence(const FormDescription& d)
         }
     };
     walk(objectName());
+}
+
+void Form::InsertInTabSequence(const QList<QWidget*>& controls, QWidget* after)
+{
+    qsizetype at = tabSequence_.indexOf(after);
+    at = at < 0 ? tabSequence_.size() : at + 1;
+    for (QWidget* w : controls)
+        tabSequence_.insert(at++, w);
 }
 
 bool Form::focusNextPrevChild(bool next)

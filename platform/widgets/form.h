@@ -69,6 +69,10 @@ public:
             onDestroy_();
     }
 
+    // Puts controls the description does not have into the tab sequence,
+    // in this order, right after `after`.
+    void InsertInTabSequence(const QList<QWidget*>& controls, QWidget* after);
+
     // Shows the window: centred, frame included, on its screen's available
     // area when the description says so, otherwise where it stands. (Qt's
     // show() shows it without placing it.)

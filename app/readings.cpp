@@ -1,0 +1,216 @@
+#include "app/readings.h"
+
+#include "base/exception.h"
+#include "base/worker.h"
+#include "platform/textbox.h"
+#include "stream/streamconverter.h"
+
+#include <QSettings>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace lumetra {
+
+namespace {
+
+using reading::ToneStyle;
+
+constexpr std::pair<const char*, ToneStyle> kTones[] = {
+    {"marks", ToneStyle::Marks}, {"numbers", ToneStyle::Numbers}, {"none", ToneStyle::None}};
+
+QSettings Settings()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("lumetra"),
+                     QStringLiteral("lumetra"));
+}
+
+// The installed reading table, mapped once for the life of the program.
+std::shared_ptr<const reading::ReadingTable> InstalledTable()
+{
+    static std::mutex mutex;
+    static std::shared_ptr<const reading::ReadingTable> table;
+    std::lock_guard lock(mutex);
+    if (!table || table->Changed()) {
+        try {
+            table = reading::ReadingTable::Open(stream::DefaultTablePath());
+        } catch (const std::runtime_error& e) {
+            throw Exception(QStringLiteral("无法读取读音表（%1）").arg(QString::fromUtf8(e.what())));
+        }
+    }
+    return table;
+}
+
+// The converter for the choices, loaded now: its failure is every row's.
+std::unique_ptr<reading::Annotator> MakeConverter(const TextBox& Memo_PY, const ReadingChoices& choices,
+                                                  reading::Format format)
+{
+    reading::Style style;
+    style.tone = choices.tone;
+    style.format = format;
+    if (!choices.inWords)
+        return std::make_unique<reading::Annotator>(stream::DictionaryReadingTable(Memo_PY.Text()), style);
+    const auto table = InstalledTable();
+    try {
+        return std::make_unique<reading::Annotator>(table, style, stream::LoadUserWords(table, {}, true));
+    } catch (const stream::Failure& f) {
+        throw Exception(QStringLiteral("无法读取用户词表（%1）").arg(QString::fromStdString(f.message)));
+    }
+}
+
+std::string Convert(const reading::Annotator& converter, const std::string& text)
+{
+    std::string out(converter.OutputBound(text.size()), '\0');
+    const LineConverter::Result r = converter.Convert(text.data(), text.size(), out.data(), true, 1);
+    out.resize(static_cast<std::size_t>(r.out - out.data()));
+    return out;
+}
+
+// Rows converted in order on a helper thread; the window reads how far it
+// got and can cancel.
+class EngineBatch {
+public:
+    EngineBatch(const reading::Annotator& converter, std::vector<std::string> rows)
+        : converter_(converter),
+          rows_(std::move(rows)),
+          results_(rows_.size())
+    {
+    }
+    void Run(std::stop_token stop)
+    {
+        for (std::size_t i = 0; i < rows_.size() && !stop.stop_requested() && !cancelled_; ++i) {
+            results_[i] = Convert(converter_, rows_[i]);
+            if (const std::string trouble = converter_.Trouble(); !trouble.empty()) {
+                std::lock_guard lock(mutex_);
+                failedFrom_ = i;
+                error_ = QStringLiteral("读音表在使用中被改动（%1）").arg(QString::fromStdString(trouble));
+                finished_ = rows_.size();
+                return;
+            }
+            finished_ = i + 1;
+        }
+    }
+    std::size_t Finished() const { return finished_; }
+    void Cancel() { cancelled_ = true; }
+    QStringList Results(std::size_t n) const
+    {
+        QStringList lines;
+        for (std::size_t i = 0; i < n; ++i)
+            lines << (i < failedFrom_ ? QString::fromUtf8(results_[i]) : QString());
+        return lines;
+    }
+    std::size_t FailedFrom() const { return failedFrom_; }
+    QString Error() const
+    {
+        std::lock_guard lock(mutex_);
+        return error_;
+    }
+
+private:
+    const reading::Annotator& converter_;
+    std::vector<std::string> rows_;
+    std::vector<std::string> results_;
+    std::atomic<std::size_t> finished_{0};
+    std::atomic<bool> cancelled_{false};
+    std::atomic<std::size_t> failedFrom_{~std::size_t{0}};
+    mutable std::mutex mutex_;
+    QString error_;
+};
+
+} // namespace
+
+ReadingChoices ReadingChoices::Load()
+{
+    ReadingChoices c;
+    QSettings s = Settings();
+    if (s.status() != QSettings::NoError)
+        return c;
+    c.inWords = s.value(QStringLiteral("reading/inWords")).toString() == QLatin1String("true");
+    const QString tone = s.value(QStringLiteral("reading/tone")).toString();
+    for (const auto& [name, style] : kTones)
+        if (tone == QLatin1String(name))
+            c.tone = style;
+    return c;
+}
+
+void ReadingChoices::Save() const
+{
+    QSettings s = Settings();
+    s.setValue(QStringLiteral("reading/inWords"), inWords ? QStringLiteral("true") : QStringLiteral("false"));
+    for (const auto& [name, style] : kTones)
+        if (style == tone)
+            s.setValue(QStringLiteral("reading/tone"), QLatin1String(name));
+}
+
+ConvertReport ConvertMemoByEngine(TextBox& Memo1, TextBox& Memo2, const TextBox& Memo_PY,
+                                  const ReadingChoices& choices, const ConvertProgress& progress)
+{
+    using namespace std::chrono_literals;
+    Memo2.Clear();
+    ConvertReport report;
+    report.total = Memo1.Count();
+    if (report.total == 0)
+        return report;
+    std::unique_ptr<reading::Annotator> converter;
+    try {
+        converter = MakeConverter(Memo_PY, choices, reading::Format::Text);
+    } catch (const Exception& e) {
+        QStringList empty;
+        for (int i = 0; i < report.total; ++i)
+            empty << QString();
+        Memo2.AddLines(empty);
+        report.added = report.failed = report.total;
+        report.firstFailed = 0;
+        report.firstError = e.Message();
+        return report;
+    }
+    std::vector<std::string> rows;
+    rows.reserve(static_cast<std::size_t>(report.total));
+    for (int i = 0; i < report.total; ++i)
+        rows.push_back(Memo1.Line(i).toStdString());
+    EngineBatch batch(*converter, std::move(rows));
+    std::size_t finished = 0;
+    {
+        std::jthread worker([&batch](std::stop_token stop) { batch.Run(stop); });
+        const auto n = static_cast<std::size_t>(report.total);
+        while ((finished = batch.Finished()) < n) {
+            if (progress && !progress(static_cast<int>(finished), report.total)) {
+                batch.Cancel();
+                break;
+            }
+            std::this_thread::sleep_for(progress ? 20ms : 1ms);
+        }
+    } // joined: the batch is done with
+    finished = batch.Finished();
+    Memo2.AddLines(batch.Results(finished));
+    report.added = static_cast<int>(finished);
+    if (batch.FailedFrom() < finished) {
+        report.failed = static_cast<int>(finished - batch.FailedFrom());
+        report.firstFailed = static_cast<int>(batch.FailedFrom());
+        report.firstError = batch.Error();
+    }
+    return report;
+}
+
+QByteArray RubyPage(const QString& text, reading::ToneStyle tone)
+{
+    ReadingChoices choices;
+    choices.inWords = true;
+    choices.tone = tone;
+    StringBox none;
+    const auto converter = MakeConverter(none, choices, reading::Format::Ruby);
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const std::string utf8 = lines.toStdString();
+    QString title = text.section(QLatin1Char('\n'), 0, 0).trimmed().left(20);
+    std::string page = converter->Prologue(title.toStdString(), utf8);
+    page += Convert(*converter, utf8);
+    page += converter->Epilogue();
+    if (const std::string trouble = converter->Trouble(); !trouble.empty())
+        throw Exception(QStringLiteral("读音表在使用中被改动（%1）").arg(QString::fromStdString(trouble)));
+    return QByteArray::fromStdString(page);
+}
+
+} // namespace lumetra
