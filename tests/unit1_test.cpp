@@ -415,9 +415,10 @@ TEST_F(Window, WebButtonsOpenTheirAddresses)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QTest::keyClick(form->Button5, Qt::Key_Space);
     EXPECT_TRUE(QTest::qWaitFor([&] { return lumetra::test::ReadFile(log).count('\n') == 2; }, 5000));
-    EXPECT_EQ(lumetra::test::ReadFile(log),
-              "http://www.korvasto.example/?qq=Korvasto1.0.201400805\n"
-              "http://www.korvasto.example/data/xingmingwuxing/?qq=Korvasto1.0.201400805\n");
+    QList<QByteArray> opened = lumetra::test::ReadFile(log).split('\n'); // the two openers run side by side
+    std::sort(opened.begin(), opened.end());
+    EXPECT_EQ(opened, (QList<QByteArray>{"", "http://www.korvasto.example/?qq=Korvasto1.0.201400805",
+                                         "http://www.korvasto.example/data/xingmingwuxing/?qq=Korvasto1.0.201400805"}));
     EXPECT_TRUE(messages.isEmpty());
 
     // No browser: the opener fails, or cannot be started at all.
