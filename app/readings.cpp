@@ -8,6 +8,8 @@
 #include <QSettings>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -87,12 +89,23 @@ public:
                 failedFrom_ = i;
                 error_ = QStringLiteral("读音表在使用中被改动（%1）").arg(QString::fromStdString(trouble));
                 finished_ = rows_.size();
+                done_ = true;
+                doneChanged_.notify_all();
                 return;
             }
             finished_ = i + 1;
         }
+        std::lock_guard lock(mutex_);
+        done_ = true;
+        doneChanged_.notify_all();
     }
     std::size_t Finished() const { return finished_; }
+    // Waits until the batch is done or `wait` has passed.
+    void WaitDone(std::chrono::milliseconds wait)
+    {
+        std::unique_lock lock(mutex_);
+        doneChanged_.wait_for(lock, wait, [this] { return done_; });
+    }
     void Cancel() { cancelled_ = true; }
     QStringList Results(std::size_t n) const
     {
@@ -116,6 +129,8 @@ private:
     std::atomic<bool> cancelled_{false};
     std::atomic<std::size_t> failedFrom_{~std::size_t{0}};
     mutable std::mutex mutex_;
+    std::condition_variable doneChanged_;
+    bool done_ = false;
     QString error_;
 };
 
@@ -180,7 +195,7 @@ ConvertReport ConvertMemoByEngine(TextBox& Memo1, TextBox& Memo2, const TextBox&
                 batch.Cancel();
                 break;
             }
-            std::this_thread::sleep_for(progress ? 20ms : 1ms);
+            batch.WaitDone(20ms);
         }
     } // joined: the batch is done with
     finished = batch.Finished();

@@ -178,6 +178,28 @@ int main(int argc, char** argv)
                     stretch * 1e3);
     }
     std::printf("targets: 1,000 lines <= 0.55 x, one line <= 1.0 x, longest stretch <= 100 ms\n");
+
+    // 按词语读音 on against off, on the same rows.
+    std::printf("\n%6s %12s %12s %7s %16s\n", "lines", "off (s)", "in words (s)", "ratio", "longest stretch");
+    for (const int lines : {1, 100, 1000}) {
+        FillInput(lines);
+        const int runs = lines == 1 ? 21 : lines == 100 ? 5 : 3;
+        auto timed = [&](bool inWords, double& stretch) {
+            Form1->Choices.inWords = inWords;
+            Query(); // the table mapped, the workers ready
+            return Median(runs, [&] {
+                QTest::qWait(100);
+                const QueryFigures f = Query();
+                stretch = std::max(stretch, f.longestStretch);
+                return f.seconds;
+            });
+        };
+        double offStretch = 0, onStretch = 0;
+        const double off = timed(false, offStretch);
+        const double on = timed(true, onStretch);
+        std::printf("%6d %12.4f %12.4f %7.2f %13.1f ms\n", Form1->Memo1->Count(), off, on, on / off, onStretch * 1e3);
+    }
+    Form1->Choices.inWords = false;
     app.DestroyMainForm();
     return 0;
 }
