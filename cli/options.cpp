@@ -188,8 +188,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                 return bad("multiple output files specified");
             o.output = value;
             break;
-        case 'h': o.help = true; break;
-        case kVersion: o.version = true; break;
+        // As in sort: --help and --version act where they stand; what
+        // follows them is not read.
+        case 'h': o.help = true; return o;
+        case kVersion: o.version = true; return o;
         case kHanOnly: set.hanOnly = true; break;
         case kContext: set.context = true; break;
         case kV: set.style.v = true; break;
@@ -229,6 +231,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                 return bad("option '" + given + "' requires an argument");
             return bad(std::string("option requires an argument -- '") + char(optopt) + "'");
         default:
+            if (given.starts_with("--") && optopt != 0)
+                for (const option& opt : kLongOptions)
+                    if (opt.name && opt.val == optopt)
+                        return bad(std::string("option '--") + opt.name + "' doesn't allow an argument");
             if (given.starts_with("--"))
                 return bad("unrecognized or ambiguous option '" + given + "'");
             return bad(std::string("invalid option -- '") + char(optopt) + "'");

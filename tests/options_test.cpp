@@ -33,6 +33,28 @@ TEST(Options, ParsedAsGetoptLongDoes)
     }
 }
 
+// As in sort: --help and --version act where they stand, before any error
+// later on the line.
+TEST(Options, HelpAndVersionWinOverWhatFollows)
+{
+    const struct {
+        std::vector<std::string> args;
+        bool help, version;
+    } cases[] = {
+        {{"--help", "--frobnicate"}, true, false},
+        {{"-h", "--context=yes", "--tone=loud"}, true, false},
+        {{"--version", "--engine=script", "--context"}, false, true},
+        {{"--context", "--version", "--help"}, false, true},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        const std::optional<Options> o = ParseOptions(c.args, error);
+        ASSERT_TRUE(o) << c.args[0] << ": " << error;
+        EXPECT_EQ(o->help, c.help) << c.args[0];
+        EXPECT_EQ(o->version, c.version) << c.args[0];
+    }
+}
+
 TEST(Options, EncodingNamesIgnoreCaseAndKnowTheUsualAliases)
 {
     const struct {
@@ -76,6 +98,11 @@ TEST(Options, UsageErrors)
         {{"--tone=latin"}, "unknown tone style 'latin' (marks, numbers or none)"},
         {{"--format=pdf"}, "unknown format 'pdf' (text, ruby or json)"},
         {{"--v"}, "--v needs --tone=numbers or --tone=none (tone marks are written on ü)"},
+        {{"--context=yes"}, "option '--context' doesn't allow an argument"},
+        {{"--han=1"}, "option '--han-only' doesn't allow an argument"},
+        {{"--frobnicate", "--help"}, "unrecognized or ambiguous option '--frobnicate'"}, // before --help: it wins
+        {{"--one-reading", "--names"}, "--one-reading cannot be used with --names (they read characters in their words)"},
+        {{"--mark-uncertain"}, "--mark-uncertain needs --format=ruby"},
     };
     for (const auto& c : cases) {
         std::string error;
