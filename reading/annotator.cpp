@@ -139,11 +139,16 @@ char* PutJson(char* out, std::string_view s)
 
 // A variation selector or combining mark: it belongs to the character
 // before it.
-bool Attaches(char32_t c)
+bool AttachesOutsideCjk(char32_t c)
 {
     return (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF) || (c >= 0x0300 && c <= 0x036F) ||
            (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) || (c >= 0x20D0 && c <= 0x20FF) ||
            (c >= 0xFE20 && c <= 0xFE2F) || c == 0x3099 || c == 0x309A;
+}
+
+inline bool Attaches(char32_t c)
+{
+    return (c < 0x30A0 || c >= 0xFE00) && AttachesOutsideCjk(c); // CJK, kana and Hangul: none attaches
 }
 
 // Simplified or traditional, by the characters written only in one of

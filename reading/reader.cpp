@@ -66,6 +66,7 @@ void Reader::Read(const char32_t* text, std::size_t n, std::uint16_t* out, Sourc
 void Reader::Read(const char32_t* text, const ReadingTable::Character* const* entries, std::size_t n,
                   std::uint16_t* out, Source* sources)
 {
+    tokens_.Reserve(n);
     std::size_t i = 0;
     while (i < n) {
         if (!entries[i]) {
@@ -159,6 +160,11 @@ void Reader::Segment(const char32_t* line, std::size_t from, std::size_t to,
 {
     if (from >= to)
         return;
+    if (to - from == 1) {
+        tokens_.push_back({static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to), Token::Alone,
+                           entries[from]->wordClass, line[from], entries[from]});
+        return;
+    }
     const ReadingTable& t = *table_;
     const std::size_t n = to - from;
     const char32_t* text = line + from;
@@ -212,7 +218,7 @@ void Reader::Segment(const char32_t* line, std::size_t from, std::size_t to,
             tokens_.push_back({s, e, Token::Word, edge->Class(), ReadingTable::kWordKeyBase + edge->Node(), edge});
         end = start;
     }
-    std::reverse(tokens_.begin() + static_cast<std::ptrdiff_t>(first), tokens_.end());
+    std::reverse(tokens_.begin() + first, tokens_.end());
 }
 
 void Reader::SegmentName(const char32_t* line, std::size_t from, std::size_t to,

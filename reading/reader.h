@@ -97,8 +97,34 @@ private:
     std::vector<std::uint32_t> from_;
     std::vector<const ReadingTable::Edge*> edge_;
     std::vector<const ReadingTable::PairSlot*> pair_;
-    std::vector<Token> tokens_; // of the run being read
-    std::vector<bool> wordEnd_; // of the run being read: a word of two or more ends here
+    // A run has no more tokens than characters, and Read reserves that
+    // many: adding one is a store. A copy starts with an empty buffer.
+    class Tokens {
+    public:
+        Tokens() = default;
+        Tokens(const Tokens&) {}
+        Tokens& operator=(const Tokens&) { return *this; }
+        void Reserve(std::size_t n)
+        {
+            if (n > capacity_) {
+                data_ = std::make_unique<Token[]>(n);
+                capacity_ = n;
+            }
+            size_ = 0;
+        }
+        void clear() { size_ = 0; }
+        void push_back(const Token& t) { data_[size_++] = t; }
+        std::size_t size() const { return size_; }
+        Token& operator[](std::size_t i) { return data_[i]; }
+        const Token& operator[](std::size_t i) const { return data_[i]; }
+        Token* begin() { return data_.get(); }
+        Token* end() { return data_.get() + size_; }
+
+    private:
+        std::unique_ptr<Token[]> data_;
+        std::size_t size_ = 0, capacity_ = 0;
+    };
+    Tokens tokens_; // of the run being read
 };
 
 } // namespace lumetra::reading
