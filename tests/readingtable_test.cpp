@@ -1,10 +1,17 @@
+#include "reading/reader.h"
 #include "reading/readingtable.h"
 #include "stream/streamconverter.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <xxhash.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <random>
 #include <stdexcept>
 
 using namespace lumetra::reading;
@@ -47,4 +54,155 @@ TEST(ReadingTable, RefusesWhatIsNotAWholeTable)
     EXPECT_THROW(ReadingTable::Open(dir.filePath(QStringLiteral("missing")).toStdString()), std::runtime_error);
     EXPECT_THROW(ReadingTable::Open(dir.path().toStdString()), std::runtime_error);
     EXPECT_NO_THROW(ReadingTable::Open(DefaultTablePath()));
+}
+
+namespace {
+
+const std::string kTiny = LUMETRA_TINY_TABLES "/tiny-little.dat";
+
+std::string FileBytes(const std::string& path)
+{
+    QFile f(QString::fromStdString(path));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+}
+
+// Everything a table decides for a few lines: the syllables read in context
+// and the characters' own readings, as names.
+std::string Readings(const ReadingTable& table)
+{
+    static const char32_t* const kLines[] = {U"他们在银行长大", U"我们行走", U"个子长得快", U"一行字", U"两行",
+                                              U"长城很长", U"中国学生们", U"李老师姓曾", U"为了看种数干差重还"};
+    std::string all;
+    Reader reader(std::shared_ptr<const ReadingTable>(&table, [](const ReadingTable*) {}),
+                  ReaderOptions{true, false});
+    for (const char32_t* line : kLines) {
+        const std::u32string text(line);
+        std::vector<std::uint16_t> out(text.size());
+        reader.Read(text.data(), text.size(), out.data());
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            all += out[i] == ReadingTable::kNoSyllable ? std::string("-") : std::string(table.SyllableName(out[i]));
+            all += '/';
+            if (const ReadingTable::Character* e = table.Find(text[i]))
+                for (const std::uint16_t s : table.CharacterReadings(*e).all)
+                    all.append(table.SyllableName(s)).append(",");
+            all += ' ';
+        }
+        all += '\n';
+    }
+    return all;
+}
+
+// The checksum of a table after a change elsewhere, as the generator would
+// write it.
+void Reseal(std::string& bytes)
+{
+    lumetra::reading::format::Header h;
+    if (bytes.size() < sizeof h)
+        return;
+    std::memcpy(&h, bytes.data(), sizeof h);
+    h.checksum = 0;
+    std::memcpy(bytes.data(), &h, sizeof h);
+    h.checksum = XXH3_64bits(bytes.data(), bytes.size());
+    std::memcpy(bytes.data(), &h, sizeof h);
+}
+
+} // namespace
+
+// What the generator writes, the loader reads: words, rules and the
+// characters' readings of a table built from a few lines of each source.
+TEST(ReadingTable, ReadsWhatTheGeneratorWrites)
+{
+    const auto table = ReadingTable::Open(kTiny);
+    Reader reader(table);
+    const std::u32string text = U"他们在银行长大";
+    std::vector<std::uint16_t> out(text.size());
+    reader.Read(text.data(), text.size(), out.data());
+    std::string joined;
+    for (const std::uint16_t s : out)
+        joined.append(s == ReadingTable::kNoSyllable ? "-" : table->SyllableName(s)).append(" ");
+    EXPECT_EQ(joined, "ta1 men5 - yin2 hang2 zhang3 da4 "); // 在 is not in the excerpts
+    EXPECT_EQ(Readings(*table), Readings(*ReadingTable::FromBytes(FileBytes(kTiny), "copy")));
+}
+
+TEST(ReadingTable, RefusesATableOfTheOtherByteOrder)
+{
+    const std::string path = LUMETRA_TINY_TABLES "/tiny-big.dat";
+    try {
+        ReadingTable::Open(path);
+        ADD_FAILURE() << "a big-endian table was read on a little-endian machine";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "cannot load the reading table '" + path + "': written for a machine of the other byte order");
+    }
+}
+
+// Any change to the file is refused by its checksum: a flipped bit at every
+// byte position.
+TEST(ReadingTable, RefusesAFlippedBitAnywhere)
+{
+    std::string bytes = FileBytes(kTiny);
+    ASSERT_FALSE(bytes.empty());
+    // LUMETRA_FUZZ_STRIDE thins the positions out for slow builds (sanitizers).
+    const char* stride = std::getenv("LUMETRA_FUZZ_STRIDE");
+    const std::size_t step = stride ? std::max(1, std::atoi(stride)) : 1;
+    std::size_t accepted = 0;
+    for (std::size_t at = 0; at < bytes.size(); at += step) {
+        const char bit = static_cast<char>(1 << (at % 8));
+        bytes[at] ^= bit;
+        try {
+            ReadingTable::FromBytes(bytes, "fuzz");
+            ++accepted;
+            ADD_FAILURE() << "a flip at byte " << at << " was accepted";
+        } catch (const std::runtime_error&) {
+        }
+        bytes[at] ^= bit;
+        if (accepted > 5)
+            break;
+    }
+}
+
+// With the checksum made good again, what the loader checks itself: a
+// seeded set of changed bytes and cut files, each refused or read exactly
+// as the good table reads, never a crash or a read out of bounds.
+TEST(ReadingTable, RefusesOrReadsExactlyWhenResealed)
+{
+    const std::string good = FileBytes(kTiny);
+    ASSERT_FALSE(good.empty());
+    const std::string expected = Readings(*ReadingTable::FromBytes(good, "good"));
+    std::mt19937_64 random(20261215);
+    std::size_t refused = 0, same = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::string bytes = good;
+        const int kind = round % 4;
+        if (kind == 3) { // cut short, and the size in the header made to agree
+            bytes.resize(random() % bytes.size());
+            if (bytes.size() >= sizeof(lumetra::reading::format::Header)) {
+                const std::uint64_t size = bytes.size();
+                std::memcpy(bytes.data() + offsetof(lumetra::reading::format::Header, fileSize), &size, sizeof size);
+            }
+        } else {
+            // One to three bytes; most often in the header and section
+            // directory, where the counts and offsets are.
+            for (int k = 0; k <= kind; ++k) {
+                const std::size_t at = random() % 2 ? random() % 256 : random() % bytes.size();
+                bytes[at] = static_cast<char>(random() % 2 ? bytes[at] ^ (1 << random() % 8) : random());
+            }
+        }
+        Reseal(bytes);
+        try {
+            const auto table = ReadingTable::FromBytes(bytes, "fuzz");
+            const std::string got = Readings(*table);
+            if (got == expected) {
+                ++same;
+                continue;
+            }
+            // A change the loader cannot tell from a good table (a cost, a
+            // reading, a rule) may read differently; it must still read.
+            EXPECT_FALSE(got.empty());
+        } catch (const std::runtime_error&) {
+            ++refused;
+        }
+    }
+    EXPECT_GT(refused, 0u);
+    EXPECT_GT(same, 0u);
 }

@@ -509,7 +509,7 @@ def write_table(lex, rules, path, order="<"):
     while (1 << rule_bits) < 2 * len(rule_items) + 2:
         rule_bits += 1
     rule_slots = [None] * (1 << rule_bits)
-    for item in rule_items:
+    for item in sorted(rule_items):  # in a fixed order, so that the same data gives the same file
         k, a, b = item[:3]
         h = (((k * FMT.kHashA) ^ (a * FMT.kHashB) ^ (b * FMT.kHashC)) & 0xFFFFFFFF) >> (32 - rule_bits)
         while rule_slots[h] is not None:
@@ -540,8 +540,15 @@ def write_table(lex, rules, path, order="<"):
                              ruleKinds=kinds.get(c, 0), syllable=syllable_id[lex.default[c]])
     empty = dict(childStart=0, childCount=0, cost=0, info=0, wordClass=0, script=0, ruleKinds=0,
                  syllable=FMT.kNoSyllable)
-    dense = b"".join(FMT.pack("Character", order, **chars.get(cp, empty)) for cp in range(DENSE_FIRST, DENSE_END))
-    extra_points = [cp for cp in sorted(chars) if not DENSE_FIRST <= cp < DENSE_END]
+    # The per-code-point array where the characters fill the CJK blocks (a
+    # full dictionary): it costs at most twice one Extra record each there,
+    # and is found without a search. A table of a few characters (a test's)
+    # keeps them all as Extra records.
+    in_range = sum(1 for cp in chars if DENSE_FIRST <= cp < DENSE_END)
+    dense_end = DENSE_END if 2 * in_range * FMT.size("Extra") >= (DENSE_END - DENSE_FIRST) * FMT.size("Character") \
+        else DENSE_FIRST
+    dense = b"".join(FMT.pack("Character", order, **chars.get(cp, empty)) for cp in range(DENSE_FIRST, dense_end))
+    extra_points = [cp for cp in sorted(chars) if not DENSE_FIRST <= cp < dense_end]
     extra = b"".join(FMT.pack("Extra", order, codePoint=cp, entry=chars[cp]) for cp in extra_points)
     text = b"".join(s.encode("ascii") for s in syllables)
     offsets, at = [], 0
@@ -586,7 +593,7 @@ def write_table(lex, rules, path, order="<"):
     sections = {
         "kSyllableOffsets": (array("I", offsets), len(offsets)),
         "kSyllableText": (text, len(text)),
-        "kDense": (dense, DENSE_END - DENSE_FIRST),
+        "kDense": (dense, dense_end - DENSE_FIRST),
         "kExtra": (extra, len(extra_points)),
         "kNodes": (b"".join(FMT.pack("Node", order, **n) for n in nodes), len(nodes)),
         "kEdges": (array("Q", edges), len(edges)),
