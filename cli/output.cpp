@@ -4,6 +4,7 @@
 
 #include <acl/libacl.h>
 #include <sys/acl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
@@ -238,7 +239,22 @@ Output::Output(const Streams& io, const std::optional<std::string>& path) : fd_(
         const char* tmp = std::getenv("TMPDIR");
         temporary_ = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/lumetra-pinyin.XXXXXX";
         fd_ = ::mkostemp(temporary_.data(), O_CLOEXEC);
-        inPlace_ = fd_ >= 0;
+        if (fd_ < 0) {
+            // No usable temporary directory either: the text waits in
+            // memory, as sort -o's would.
+            temporary_.clear();
+            fd_ = ::memfd_create("lumetra-pinyin", MFD_CLOEXEC);
+            held_ = fd_ >= 0;
+            if (!held_) {
+                const int err = errno;
+                throw Failure{kIoError, "cannot create a temporary file in '" + Directory(*path) + "' or in TMPDIR '" +
+                                            (tmp && *tmp ? tmp : "/tmp") + "': " + SystemError(err)};
+            }
+            ownsFd_ = true;
+            inPlace_ = true;
+            return;
+        }
+        inPlace_ = true;
     }
     if (fd_ < 0) {
         const int err = errno;
@@ -276,7 +292,7 @@ bool Output::Keeps(const struct stat& old) const
 
 void Output::Commit()
 {
-    if (temporary_.empty())
+    if (temporary_.empty() && !held_)
         return;
     const auto fail = [this](int err) { return Failure{kIoError, name_ + ": " + SystemError(err)}; };
     if (!old_ || (!inPlace_ && Keeps(*old_))) {
@@ -319,7 +335,7 @@ void Output::Commit()
 
 bool Output::WritesInto(int fd) const
 {
-    if (!temporary_.empty())
+    if (!temporary_.empty() || held_)
         return false;
     struct stat in {
     }, out{};

@@ -56,6 +56,7 @@ private:
     std::optional<struct stat> old_;
     mode_t newMode_ = 0644;
     bool inPlace_ = false; // the temporary file is not beside the target
+    bool held_ = false;    // the text waits in memory (no temporary directory to write), fd_ has it
 };
 
 } // namespace lumetra::cli

@@ -381,3 +381,34 @@ TEST(Output, ClosedDescriptorsAndDescriptorNames)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3);
     EXPECT_EQ(ReadFile(dir.file(QStringLiteral("out.txt"))), "zhōng ");
 }
+
+// A file the caller may write in a folder it may not: as sort -o, the text
+// waits in TMPDIR, or in memory when TMPDIR is missing or not writable, and
+// then goes into the file itself.
+TEST(Output, AWritableFileInAReadOnlyFolderWhateverTmpdir)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to set up owners";
+    ScopedWorkDir dir;
+    ::chmod(dir.path().toLocal8Bit().constData(), 0755); // root's: the caller may not add files
+    WriteFile(dir.file(QStringLiteral("in")), "中文\n");
+    const std::string readOnly = (dir.path() + QStringLiteral("/ro")).toStdString();
+    ::mkdir(readOnly.c_str(), 0755);
+    const char* const tmpdirs[] = {nullptr, "", "/nonexistent", readOnly.c_str(), "relative"};
+    for (const char* tmpdir : tmpdirs) {
+        WriteFile(dir.file(QStringLiteral("out")), "old");
+        ASSERT_EQ(::chown("out", 65534, 65534), 0);
+        const std::string result = test::RunInChild([&] {
+            if (tmpdir)
+                ::setenv("TMPDIR", tmpdir, 1);
+            else
+                ::unsetenv("TMPDIR");
+            const int status = RunTool({"-o", "out", "in"});
+            return std::to_string(status) + " " + ReadFile(QStringLiteral("stderr")).toStdString();
+        });
+        const std::string name = tmpdir ? tmpdir : "(unset)";
+        EXPECT_EQ(result, "0 ") << name;
+        EXPECT_EQ(ReadFile(dir.file(QStringLiteral("out"))), "zhōng wén \n") << name;
+        EXPECT_TRUE(Temporaries(dir.path()).isEmpty()) << name;
+    }
+}
