@@ -1,10 +1,12 @@
 #pragma once
 
 #include <condition_variable>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <stop_token>
 #include <thread>
+#include <utility>
 
 namespace lumetra {
 
@@ -15,6 +17,7 @@ namespace lumetra {
 // bulk conversion does not start a thread per piece.
 class Worker {
 public:
+    // Throws std::system_error when the thread cannot start.
     Worker() : thread_([this](std::stop_token stop) { Loop(stop); }) {}
 
     // Hands the thread a job; the previous one must have been waited for.
@@ -27,10 +30,12 @@ public:
         }
         cv_.notify_all();
     }
-    void Wait()
+    // Waits for the job; returns what it threw (null if nothing), once.
+    std::exception_ptr Wait()
     {
         std::unique_lock lock(mutex_);
         cv_.wait(lock, [this] { return !busy_; });
+        return std::exchange(thrown_, nullptr);
     }
 
 private:
@@ -39,8 +44,14 @@ private:
         std::unique_lock lock(mutex_);
         while (cv_.wait(lock, stop, [this] { return busy_; })) {
             lock.unlock();
-            job_();
+            std::exception_ptr thrown;
+            try {
+                job_();
+            } catch (...) {
+                thrown = std::current_exception(); // for the waiting thread
+            }
             lock.lock();
+            thrown_ = thrown;
             busy_ = false;
             cv_.notify_all();
         }
@@ -49,6 +60,7 @@ private:
     std::mutex mutex_;
     std::condition_variable_any cv_;
     std::function<void()> job_;
+    std::exception_ptr thrown_;
     bool busy_ = false;
     std::jthread thread_; // last: stopped and joined before the rest goes
 };

@@ -13,7 +13,9 @@
 #include <cerrno>
 #include <csignal>
 #include <memory>
+#include <new>
 #include <optional>
+#include <system_error>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -129,6 +131,17 @@ int RunPinyin(const std::vector<std::string>& args, const Streams& io)
         return f.status;
     } catch (const Exception& e) {
         Report(io, e.what());
+        return kIoError;
+    } catch (const std::bad_alloc&) {
+        // Written as it stands: building a message could fail again.
+        static constexpr char kMessage[] = "lumetra-pinyin: memory exhausted\n";
+        const ssize_t ignored = ::write(io.err, kMessage, sizeof kMessage - 1);
+        (void)ignored;
+        return kIoError;
+    } catch (const std::system_error& e) {
+        // What the library throws with an errno is a thread that could not
+        // start (the other threads are optional and fall back).
+        Report(io, std::string("cannot start a thread: ") + e.code().message());
         return kIoError;
     }
 }

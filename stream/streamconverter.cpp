@@ -16,6 +16,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <exception>
+#include <system_error>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -429,9 +431,14 @@ private:
             }
             std::size_t nextHave = have - cut;
             bool nextEof = eof;
-            if (count == 2) {
-                if (!worker_)
+            if (count == 2 && !worker_ && !oneThread_) {
+                try {
                     worker_ = std::make_unique<Worker>();
+                } catch (const std::system_error&) {
+                    oneThread_ = true; // no thread to be had: this one converts both parts
+                }
+            }
+            if (count == 2 && worker_) {
                 worker_->Start([&] { parts[0].Run(*utf8_, replace); });
                 struct Join {
                     Worker& w;
@@ -443,8 +450,11 @@ private:
                 if (!eof && Readable(fd_))
                     nextEof = !ReadSome(spare, nextHave);
                 parts[1].Run(*utf8_, replace);
+                if (const std::exception_ptr thrown = worker_->Wait())
+                    std::rethrow_exception(thrown);
             } else {
-                parts[0].Run(*utf8_, replace);
+                for (Part& part : std::span(parts, count))
+                    part.Run(*utf8_, replace);
                 std::memcpy(spare, cur + cut, nextHave);
             }
             if (std::string trouble = utf8_->Trouble(); !trouble.empty())
@@ -553,6 +563,7 @@ private:
     std::unique_ptr<char[]> outBuffer_[2];
     std::unique_ptr<char[]> spareInput_;
     std::unique_ptr<Worker> worker_;
+    bool oneThread_ = false; // a second thread could not start
     int fd_ = -1;
     std::uint64_t scriptLine_ = 0; // lines of this input through the script so far
     std::u16string units_, pendingLine_;

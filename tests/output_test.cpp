@@ -412,3 +412,40 @@ TEST(Output, AWritableFileInAReadOnlyFolderWhateverTmpdir)
         EXPECT_TRUE(Temporaries(dir.path()).isEmpty()) << name;
     }
 }
+
+// Under a limit on its memory the tool converts, or says that memory (or a
+// thread) was lacking and leaves the target as it was; it never aborts.
+TEST(Output, MemoryExhaustedIsAnErrorThatKeepsTheTarget)
+{
+    ScopedWorkDir dir;
+    QByteArray text;
+    while (text.size() < 3 << 20)
+        text += "银行行长说：这行代码很长，abc 123。\n";
+    WriteFile(dir.file(QStringLiteral("in")), text);
+    const char* const modes[] = {"", "--context", "--format=ruby"};
+    for (const char* mode : modes) {
+        ASSERT_EQ(RunShell(std::string("exec \"$TOOL\" ") + mode + " -o expected in"), 0);
+        const QByteArray expected = ReadFile(dir.file(QStringLiteral("expected")));
+        for (const int megabytes : {64, 72, 80, 96, 112, 136}) {
+            const std::string what = std::string(mode) + " " + std::to_string(megabytes) + " MB";
+            WriteFile(dir.file(QStringLiteral("out")), "precious");
+            QByteArray err;
+            const int status = RunShell("ulimit -v " + std::to_string(megabytes << 10) + "; exec \"$TOOL\" " + mode +
+                                            " -o out in",
+                                        {}, &err);
+            ASSERT_TRUE(WIFEXITED(status)) << what << ": ended by signal " << WTERMSIG(status);
+            if (WEXITSTATUS(status) == 127 && err.contains("error while loading shared libraries"))
+                continue; // too little to start at all
+            if (WEXITSTATUS(status) == 0) {
+                EXPECT_EQ(ReadFile(dir.file(QStringLiteral("out"))), expected) << what;
+            } else {
+                EXPECT_EQ(WEXITSTATUS(status), 3) << what;
+                EXPECT_TRUE(err == "lumetra-pinyin: memory exhausted\n" || err.contains("Cannot allocate memory") ||
+                            err.contains("cannot start a thread"))
+                    << what << ": " << err.toStdString();
+                EXPECT_EQ(ReadFile(dir.file(QStringLiteral("out"))), "precious") << what;
+            }
+            EXPECT_TRUE(Temporaries(dir.path()).isEmpty()) << what;
+        }
+    }
+}
