@@ -61,6 +61,7 @@ public:
     std::size_t OutputBound(std::size_t n) const override { return n * perByte_ + 256 + sizeof(Rendered); }
     unsigned FirstPartPercent() const override { return firstPart_; }
     bool NumbersLines() const override { return style_.format == Format::Json; }
+    bool WholeLines() const override { return true; }
     std::string Trouble() const override;
     // A page's head: its language from the characters of `sample` (the start
     // of the text: zh-Hant when more are written only in traditional text

@@ -254,39 +254,43 @@ public:
     {
         name_ = name;
         fd_ = fd;
-        std::unique_ptr<char[]> buffer(new char[kChunk]);
+        if (!input_[0]) {
+            input_[0].reset(new char[kChunk]);
+            capacity_ = kChunk;
+        }
+        char* const buffer = input_[0].get();
         std::size_t have = 0;
         bool eof = false, first = true;
         position_ = Position{};
         pendingLine_.clear();
         scriptLine_ = 0;
         while (!eof) {
-            eof = !ReadSome(buffer.get(), have);
+            eof = !ReadSome(buffer, have);
             if (first) {
-                const ByteOrderMark bom = ScanByteOrderMark(buffer.get(), have, eof, options_.encoding);
+                const ByteOrderMark bom = ScanByteOrderMark(buffer, have, eof, options_.encoding);
                 if (bom.undecided)
                     continue;
                 first = false;
                 const std::size_t mark = StripByteOrderMark(bom);
-                std::memmove(buffer.get(), buffer.get() + mark, have - mark);
+                std::memmove(buffer, buffer + mark, have - mark);
                 have -= mark;
                 position_.byte = mark;
                 if (!started_)
-                    Start(out, Sample(buffer.get(), have));
+                    Start(out, Sample(buffer, have));
             }
             if (options_.engine == Engine::Native && encoding_ == InputEncoding::Utf8) {
-                ConvertUtf8Stream(out, buffer.get(), have, eof);
+                ConvertUtf8Stream(out, have, eof);
                 return;
             }
             // Convert whole lines when there are some; a line longer than the
             // buffer goes in pieces.
-            std::size_t cut = eof ? have : EndOfLastLine(encoding_, buffer.get(), have);
-            if (cut == 0 && have == kChunk)
+            std::size_t cut = eof ? have : EndOfLastLine(encoding_, buffer, have);
+            if (cut == 0 && have == capacity_)
                 cut = have;
             if (cut == 0 && !eof)
                 continue;
-            const std::size_t used = ConvertPiece(buffer.get(), cut, eof, out);
-            std::memmove(buffer.get(), buffer.get() + used, have - used);
+            const std::size_t used = ConvertPiece(buffer, cut, eof, out);
+            std::memmove(buffer, buffer + used, have - used);
             have -= used;
         }
         if (!pendingLine_.empty())
@@ -366,7 +370,7 @@ private:
         Part(const char* d, std::size_t n, char* o) : data(d), size(n), out(o) {}
         const char* data = nullptr;
         std::size_t size = 0;
-        char* out = nullptr; // room for OutputBound(kChunk)
+        char* out = nullptr; // room for OutputBound of the buffers' capacity
         LineConverter::Result result{};
         Position::Delta delta;
         std::uint64_t firstLine = 1;
@@ -384,7 +388,7 @@ private:
     bool ReadSome(char* buffer, std::size_t& have)
     {
         for (;;) {
-            const ssize_t n = ::read(fd_, buffer + have, kChunk - have);
+            const ssize_t n = ::read(fd_, buffer + have, capacity_ - have);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)
@@ -400,23 +404,45 @@ private:
     // cut gives the first part a little more for that, as the converter
     // says). The output is written
     // in order, so it is the same as one thread's.
-    void ConvertUtf8Stream(Sink& out, char* first, std::size_t have, bool eof)
+    // Doubles the buffers, keeping the `have` bytes of input_[current].
+    void Grow(int current, std::size_t have)
+    {
+        const std::size_t capacity = capacity_ * 2;
+        std::unique_ptr<char[]> grown(new char[capacity]);
+        std::memcpy(grown.get(), input_[current].get(), have);
+        std::unique_ptr<char[]> spare(new char[capacity]);
+        std::unique_ptr<char[]> outs[2] = {std::unique_ptr<char[]>(new char[utf8_->OutputBound(capacity)]),
+                                           std::unique_ptr<char[]>(new char[utf8_->OutputBound(capacity)])};
+        input_[current] = std::move(grown);
+        input_[1 - current] = std::move(spare);
+        outBuffer_[0] = std::move(outs[0]);
+        outBuffer_[1] = std::move(outs[1]);
+        capacity_ = capacity;
+    }
+
+    void ConvertUtf8Stream(Sink& out, std::size_t have, bool eof)
     {
         const bool replace = options_.invalid == InvalidInput::Replace;
-        if (!spareInput_) {
+        if (!input_[1]) {
             // Allocated once and not cleared: only the pages written are touched.
-            spareInput_.reset(new char[kChunk]);
+            input_[1].reset(new char[capacity_]);
             for (auto& buffer : outBuffer_)
-                buffer.reset(new char[utf8_->OutputBound(kChunk)]);
+                buffer.reset(new char[utf8_->OutputBound(capacity_)]);
         }
-        char* cur = first;
-        char* spare = spareInput_.get();
+        int current = 0;
         for (;;) {
-            while (!eof && have < kChunk && EndOfLastLine(InputEncoding::Utf8, cur, have) == 0)
+            char* cur = input_[current].get();
+            while (!eof && have < capacity_ && EndOfLastLine(InputEncoding::Utf8, cur, have) == 0)
                 eof = !ReadSome(cur, have);
             std::size_t cut = eof ? have : EndOfLastLine(InputEncoding::Utf8, cur, have);
+            if (cut == 0 && !eof && utf8_->WholeLines()) {
+                // A line longer than the buffers: they grow until it fits.
+                Grow(current, have);
+                continue;
+            }
             if (cut == 0)
                 cut = CompleteUtf8Prefix(cur, have); // a line longer than the buffer
+            char* spare = input_[1 - current].get();
             std::size_t split = cut;
             if (cut >= kParallelMin) {
                 const std::size_t at = cut / 100 * utf8_->FirstPartPercent();
@@ -474,7 +500,7 @@ private:
             }
             if (eof && nextHave == 0)
                 return;
-            std::swap(cur, spare);
+            current = 1 - current;
             have = nextHave;
             eof = nextEof;
         }
@@ -560,8 +586,12 @@ private:
     InputEncoding encoding_ = InputEncoding::Utf8;
     std::string name_;
     Position position_;
+    // Input read ahead into one while the other is converted, and output;
+    // capacity_ bytes of input each, more only for a longer line that must
+    // stay whole.
+    std::unique_ptr<char[]> input_[2];
+    std::size_t capacity_ = 0;
     std::unique_ptr<char[]> outBuffer_[2];
-    std::unique_ptr<char[]> spareInput_;
     std::unique_ptr<Worker> worker_;
     bool oneThread_ = false; // a second thread could not start
     int fd_ = -1;

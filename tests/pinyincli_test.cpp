@@ -639,3 +639,39 @@ TEST(PinyinCli, JsonLinesAndNames)
         EXPECT_EQ(r.out, c.out) << c.args[0];
     }
 }
+
+// A line longer than the tool's 1 MiB pieces is read as one line: a word
+// across the place of the cut keeps its reading, a page keeps one block and
+// JSON one object for it. The line after it reads as before.
+TEST(PinyinCli, ALineLongerThanAPieceIsReadWhole)
+{
+    const QByteArray filler((1 << 20) - 1, 'a'); // the piece ends inside 银 (or 一)
+    const struct {
+        std::vector<std::string> args;
+        QByteArray words; // across the cut
+        QByteArray tail;  // what the output of that line ends with
+        QByteArray next;  // what the next line's output has
+    } cases[] = {
+        {{"--context"}, "银行", "yín háng ", "xíng zǒu "},
+        {{"--context", "--sandhi"}, "一个", "yí ge ", "xíng zǒu "},
+        {{"--format=ruby"}, "银行", "<rt lang=\"zh-Latn-pinyin\">háng</rt><rp>)</rp></ruby></div>", "xíng</rt>"},
+        {{"--format=json"}, "银行", "\"reading\":\"háng\",\"readings\":[\"xíng\",\"háng\",\"héng\"],\"source\":\"word\"}]}",
+         "\"reading\":\"xíng\""},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = RunCli(c.args, filler + c.words + "\n行走\n");
+        const std::string what = c.args.back();
+        ASSERT_EQ(r.status, 0) << what << r.err.toStdString();
+        const QList<QByteArray> lines = r.out.split('\n');
+        qsizetype at = -1, count = 0;
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            if (lines[i].contains(filler.left(1 << 16))) { // not the page's title
+                at = i;
+                ++count;
+            }
+        ASSERT_EQ(count, 1) << what;
+        EXPECT_TRUE(lines[at].endsWith(c.tail)) << what << ": " << lines[at].right(120).toStdString();
+        ASSERT_LT(at + 1, lines.size()) << what;
+        EXPECT_TRUE(lines[at + 1].contains(c.next)) << what << ": " << lines[at + 1].toStdString();
+    }
+}

@@ -38,6 +38,10 @@ public:
     // Whether the output says which line it came from (then callers count
     // the lines before each part they convert).
     virtual bool NumbersLines() const { return false; }
+    // Whether a line must reach Convert whole, however long (a converter
+    // that reads characters in their context); otherwise a line longer than
+    // the caller's buffer may come in pieces.
+    virtual bool WholeLines() const { return false; }
     // What went wrong with the data the converter reads while it ran (a
     // file changed under it), or empty; callers check after converting and
     // before writing what came out.
