@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <system_error>
@@ -23,6 +24,7 @@
 #include <stdexcept>
 
 #include <poll.h>
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,14 +33,26 @@ namespace lumetra::stream {
 using reading::Annotator;
 using reading::SyllableFromMarked;
 
-std::string DefaultTablePath()
+std::string DefaultTablePath(const char* selfLink)
 {
-    char self[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string path = n > 0 ? std::string(self, static_cast<std::size_t>(n)) : std::string();
-    path.erase(path.find_last_of('/') + 1);
-    path += "../share/lumetra/readings.dat";
-    return ::access(path.c_str(), F_OK) == 0 ? path : std::string(LUMETRA_INSTALLED_TABLE);
+    // The program's own file, by /proc or, where there is none (a chroot,
+    // a container), by the name it was started with, as the kernel passed it.
+    std::string self;
+    char target[PATH_MAX];
+    if (const ssize_t n = ::readlink(selfLink, target, sizeof target - 1); n > 0)
+        self.assign(target, static_cast<std::size_t>(n));
+    else if (const auto* name = reinterpret_cast<const char*>(::getauxval(AT_EXECFN)))
+        if (char* resolved = ::realpath(name, nullptr)) {
+            self = resolved;
+            std::free(resolved);
+        }
+    if (self.starts_with('/')) {
+        self.erase(self.find_last_of('/') + 1);
+        const std::string beside = self + "../share/lumetra/readings.dat";
+        if (::access(beside.c_str(), F_OK) == 0)
+            return beside;
+    }
+    return LUMETRA_INSTALLED_TABLE;
 }
 
 namespace {

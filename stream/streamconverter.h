@@ -71,8 +71,10 @@ struct StreamSettings {
 
 // The reading table that goes with the running program:
 // share/lumetra/readings.dat beside the folder that holds it (the build
-// tree or the installed tree), else the installed one.
-std::string DefaultTablePath();
+// tree or the installed tree), else the installed one. The program is found
+// by `selfLink` (a link to it, as /proc gives) or, without that, by the
+// name it was started with.
+std::string DefaultTablePath(const char* selfLink = "/proc/self/exe");
 
 // The window's dictionary as a table: for each character it lists, the one
 // reading the window's rule gives it (built as the default mode's rule is).

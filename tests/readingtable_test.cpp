@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 #include <xxhash.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
@@ -205,4 +208,55 @@ TEST(ReadingTable, RefusesOrReadsExactlyWhenResealed)
     }
     EXPECT_GT(refused, 0u);
     EXPECT_GT(same, 0u);
+}
+
+// Without /proc (a chroot, a container) the table beside the program is
+// found as with it.
+TEST(ReadingTable, FoundBesideTheProgramWithoutProc)
+{
+    const std::string withProc = DefaultTablePath();
+    EXPECT_NE(withProc.find("/tests/../share/lumetra/readings.dat"), std::string::npos) << withProc; // the build tree's
+    EXPECT_EQ(DefaultTablePath("/nonexistent/self"), withProc);
+}
+
+// What stands in the table's place and is no file: refused at once, named
+// as the user gave it.
+TEST(ReadingTable, RefusesAFifoOrALinkLoopAtOnce)
+{
+    QTemporaryDir dir;
+    const std::string fifo = dir.filePath(QStringLiteral("fifo")).toStdString();
+    const std::string loop = dir.filePath(QStringLiteral("loop")).toStdString();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("loop2", loop.c_str()), 0);
+    ASSERT_EQ(::symlink("loop", dir.filePath(QStringLiteral("loop2")).toLocal8Bit().constData()), 0);
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {fifo, "not a regular file"},
+        {loop, "Too many levels of symbolic links"},
+        {"/dev/zero", "not a regular file"},
+    };
+    for (const auto& c : cases) {
+        try {
+            ReadingTable::Open(c.path); // a FIFO with no writer would block an open without O_NONBLOCK
+            ADD_FAILURE() << c.path << " was accepted";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "cannot load the reading table '" + c.path + "': " + c.reason);
+        }
+    }
+}
+
+// A table cut short under a running reader: no SIGBUS, and the table says
+// it changed (the tool then stops with a message).
+TEST(ReadingTable, SaysSoWhenTheFileIsCutUnderIt)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("table.dat"));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(kTiny), path));
+    const auto table = ReadingTable::Open(path.toStdString());
+    EXPECT_FALSE(table->Changed());
+    ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), 0), 0);
+    Readings(*table); // reads pages that are gone
+    EXPECT_TRUE(table->Changed());
 }
