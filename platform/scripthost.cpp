@@ -1,9 +1,10 @@
 #include "platform/scripthost.h"
 
 #include "base/exception.h"
+#include "base/programpath.h"
+#include "platform/scriptengineapi.h"
 
-#include <QJSEngine>
-#include <QJSValue>
+#include <dlfcn.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -19,6 +20,42 @@ namespace {
 std::atomic<bool> gAvailable{true};
 std::atomic<long long> gTimeLimitMs{30000};
 
+// The engine module beside the program, else the installed one; null when
+// neither loads.
+const ScriptEngineApi* LoadApi()
+{
+    static const ScriptEngineApi* const api = []() -> const ScriptEngineApi* {
+        std::string paths[2] = {{}, LUMETRA_SCRIPT_ENGINE_INSTALLED};
+        if (const std::string folder = ProgramFolder(); !folder.empty())
+            paths[0] = folder + LUMETRA_SCRIPT_ENGINE_BESIDE;
+        for (const std::string& path : paths) {
+            if (path.empty())
+                continue;
+            if (void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+                using Entry = const ScriptEngineApi* (*)();
+                if (const auto entry = reinterpret_cast<Entry>(::dlsym(module, "lumetra_script_engine_api")))
+                    return entry();
+                ::dlclose(module);
+            }
+        }
+        return nullptr;
+    }();
+    return api;
+}
+
+const ScriptEngineApi& Api()
+{
+    const ScriptEngineApi* api = LoadApi();
+    if (!api)
+        throw Exception(QStringLiteral("Class not registered"));
+    return *api;
+}
+
+ScriptControl::EnginePtr NewEngine()
+{
+    return ScriptControl::EnginePtr(Api().create());
+}
+
 // Interrupts every guarded evaluation that outlives its deadline. One thread
 // for the whole process, started on first use.
 class Watchdog {
@@ -31,7 +68,7 @@ public:
         return watchdog;
     }
 
-    std::uint64_t Arm(QJSEngine& engine, Clock::time_point deadline)
+    std::uint64_t Arm(ScriptEngine& engine, Clock::time_point deadline)
     {
         std::lock_guard lock(mutex_);
         const std::uint64_t id = ++lastId_;
@@ -52,7 +89,7 @@ public:
 
 private:
     struct Guarded {
-        QJSEngine* engine;
+        ScriptEngine* engine;
         Clock::time_point deadline;
         bool fired;
     };
@@ -69,7 +106,7 @@ private:
                 if (g.fired)
                     continue;
                 if (g.deadline <= now) {
-                    g.engine->setInterrupted(true);
+                    Api().setInterrupted(g.engine, true);
                     g.fired = true;
                 } else {
                     next = std::min(next, g.deadline);
@@ -91,33 +128,36 @@ private:
     std::jthread thread_; // last: stopped and joined before the rest goes
 };
 
-QJSValue Run(QJSEngine& engine, const QString& code)
+ScriptEngineApi::Outcome Run(ScriptEngine& engine, const QString& code, QString& text)
 {
     const std::chrono::milliseconds limit(gTimeLimitMs.load());
     std::uint64_t guard = 0;
     if (limit != ScriptControl::kNoTimeLimit)
         guard = Watchdog::Instance().Arm(engine, Watchdog::Clock::now() + limit);
-    QStringList exceptionTrace;
-    QJSValue result = engine.evaluate(code, QString(), 1, &exceptionTrace);
+    const ScriptEngineApi::Outcome outcome = Api().evaluate(&engine, code, text);
     if (guard && Watchdog::Instance().Disarm(guard)) {
-        engine.setInterrupted(false);
+        Api().setInterrupted(&engine, false);
         throw Exception(QStringLiteral("Script interrupted: time limit exceeded"));
     }
-    // A thrown value need not be an Error object; the stack trace tells.
-    if (result.isError() || !exceptionTrace.isEmpty())
-        throw Exception(result.toString());
-    return result;
+    if (outcome == ScriptEngineApi::Error)
+        throw Exception(text);
+    return outcome;
 }
 
 } // namespace
 
 // Per thread: a fresh engine made ahead of need, and a used one whose
 // destruction was put off.
-static thread_local std::unique_ptr<QJSEngine> tPrepared;
-static thread_local std::unique_ptr<QJSEngine> tRetired;
+static thread_local ScriptControl::EnginePtr tPrepared;
+static thread_local ScriptControl::EnginePtr tRetired;
 static thread_local bool tDeferRelease = false;
 
-ScriptControl::ScriptControl(std::unique_ptr<QJSEngine> engine) : engine_(std::move(engine))
+void ScriptControl::EngineDeleter::operator()(ScriptEngine* engine) const
+{
+    Api().destroy(engine);
+}
+
+ScriptControl::ScriptControl(EnginePtr engine) : engine_(std::move(engine))
 {
 }
 ScriptControl::~ScriptControl()
@@ -132,7 +172,7 @@ std::unique_ptr<ScriptControl> ScriptControl::Create(const QString& progId)
         throw Exception(QStringLiteral("Invalid class string"));
     if (!gAvailable.load())
         throw Exception(QStringLiteral("Class not registered"));
-    std::unique_ptr<QJSEngine> engine = tPrepared ? std::move(tPrepared) : std::make_unique<QJSEngine>();
+    EnginePtr engine = tPrepared ? std::move(tPrepared) : NewEngine();
     return std::unique_ptr<ScriptControl>(new ScriptControl(std::move(engine)));
 }
 
@@ -148,26 +188,27 @@ void ScriptControl::ExecuteStatement(const QString& code)
 {
     if (!languageSet_)
         throw Exception(QStringLiteral("Script language not set"));
-    Run(*engine_, code);
+    QString ignored;
+    Run(*engine_, code, ignored);
 }
 
 QString ScriptControl::Eval(const QString& expression)
 {
     if (!languageSet_)
         throw Exception(QStringLiteral("Script language not set"));
-    const QJSValue value = Run(*engine_, expression);
-    if (value.isUndefined())
-        return QString();
-    if (value.isNull())
-        throw Exception(QStringLiteral("Invalid use of Null"));
-    return value.toString();
+    QString text;
+    switch (Run(*engine_, expression, text)) {
+    case ScriptEngineApi::Undefined: return QString();
+    case ScriptEngineApi::Null: throw Exception(QStringLiteral("Invalid use of Null"));
+    default: return text;
+    }
 }
 
 void ScriptControl::PrepareEngine()
 {
     tRetired.reset();
-    if (!tPrepared)
-        tPrepared = std::make_unique<QJSEngine>();
+    if (!tPrepared && LoadApi())
+        tPrepared = NewEngine();
 }
 
 void ScriptControl::DropPreparedEngine()

@@ -5,12 +5,14 @@
 #include <chrono>
 #include <memory>
 
-class QJSEngine;
-
 namespace lumetra {
 
+struct ScriptEngine;
+
 // The script host: an automation-style object created by ProgID, with a
-// Language property and ExecuteStatement / Eval methods, over QJSEngine.
+// Language property and ExecuteStatement / Eval methods, over QJSEngine in a
+// module loaded on first use (as an unregistered host, Create fails when
+// the module cannot be loaded).
 //
 // Each object is a fresh engine with only the ECMAScript built-ins in its
 // global scope: no console, no timers, no host objects, so a script reaches
@@ -53,9 +55,15 @@ public:
     static void SetTimeLimit(std::chrono::milliseconds limit);
     static std::chrono::milliseconds TimeLimit();
 
+    // An engine of the module the host loads (see scriptengineapi.h).
+    struct EngineDeleter {
+        void operator()(ScriptEngine* engine) const;
+    };
+    using EnginePtr = std::unique_ptr<ScriptEngine, EngineDeleter>;
+
 private:
-    explicit ScriptControl(std::unique_ptr<QJSEngine> engine);
-    std::unique_ptr<QJSEngine> engine_;
+    explicit ScriptControl(EnginePtr engine);
+    EnginePtr engine_;
     bool languageSet_ = false;
 };
 

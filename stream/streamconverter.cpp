@@ -1,5 +1,6 @@
 #include "stream/streamconverter.h"
 
+#include "base/programpath.h"
 #include "base/systemerror.h"
 #include "base/worker.h"
 #include "conversion/command.h"
@@ -24,7 +25,6 @@
 #include <stdexcept>
 
 #include <poll.h>
-#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,20 +35,8 @@ using reading::SyllableFromMarked;
 
 std::string DefaultTablePath(const char* selfLink)
 {
-    // The program's own file, by /proc or, where there is none (a chroot,
-    // a container), by the name it was started with, as the kernel passed it.
-    std::string self;
-    char target[PATH_MAX];
-    if (const ssize_t n = ::readlink(selfLink, target, sizeof target - 1); n > 0)
-        self.assign(target, static_cast<std::size_t>(n));
-    else if (const auto* name = reinterpret_cast<const char*>(::getauxval(AT_EXECFN)))
-        if (char* resolved = ::realpath(name, nullptr)) {
-            self = resolved;
-            std::free(resolved);
-        }
-    if (self.starts_with('/')) {
-        self.erase(self.find_last_of('/') + 1);
-        const std::string beside = self + "../share/lumetra/readings.dat";
+    if (const std::string folder = ProgramFolder(selfLink); !folder.empty()) {
+        const std::string beside = folder + "../share/lumetra/readings.dat";
         if (::access(beside.c_str(), F_OK) == 0)
             return beside;
     }
