@@ -11,13 +11,29 @@ namespace {
 constexpr char16_t kReplacement = 0xFFFD;
 } // namespace
 
-Utf8Transliterator::Utf8Transliterator(const Transliterator& rule) : table_(65536), surrogateOutput_(2048)
+Utf8Transliterator::Utf8Transliterator(const Utf8Tables& tables)
+    : table_(tables.table),
+      packed_(tables.packed),
+      packedSize_(tables.packedSize),
+      maxPerByte_(tables.maxPerByte),
+      copy16_(tables.maxPerByte <= 16)
+{
+}
+
+Utf8Tables Utf8Transliterator::Tables() const
+{
+    if (!longOutput_.empty() || !surrogatesCopied_)
+        return {nullptr, nullptr, 0, 0};
+    return {table_, packed_, packedSize_, maxPerByte_};
+}
+
+Utf8Transliterator::Utf8Transliterator(const Transliterator& rule) : ownTable_(65536), surrogateOutput_(2048)
 {
     std::size_t maxLen = 1, bound = 16;
     for (std::uint32_t c = 0; c < 65536; ++c)
         bound += 3 * rule.Output(static_cast<char16_t>(c)).size();
-    packed_.resize(bound);
-    char* d = packed_.data();
+    ownPacked_.resize(bound);
+    char* d = ownPacked_.data();
     for (std::uint32_t c = 0; c < 65536; ++c) {
         const std::u16string_view output = rule.Output(static_cast<char16_t>(c));
         if (c >= 0xD800 && c < 0xE000) {
@@ -25,19 +41,22 @@ Utf8Transliterator::Utf8Transliterator(const Transliterator& rule) : table_(6553
             surrogatesCopied_ = surrogatesCopied_ && output.size() == 1 && output[0] == c;
             continue;
         }
-        const auto offset = static_cast<std::uint32_t>(d - packed_.data());
+        const auto offset = static_cast<std::uint32_t>(d - ownPacked_.data());
         char* end = EncodeUtf8(output.data(), output.size(), d);
         const auto len = static_cast<std::size_t>(end - d);
         maxLen = std::max(maxLen, len);
         if (len <= 255) {
-            table_[c] = offset << 8 | static_cast<std::uint32_t>(len);
+            ownTable_[c] = offset << 8 | static_cast<std::uint32_t>(len);
             d = end;
         } else { // only hand-made dictionaries have readings this long
             longOutput_.emplace(static_cast<char16_t>(c), std::string(d, len));
         }
     }
-    packed_.resize(static_cast<std::size_t>(d - packed_.data()));
-    packed_.resize(packed_.size() + 16, 0);
+    ownPacked_.resize(static_cast<std::size_t>(d - ownPacked_.data()));
+    ownPacked_.resize(ownPacked_.size() + 16, 0);
+    table_ = ownTable_.data();
+    packed_ = ownPacked_.data();
+    packedSize_ = ownPacked_.size();
     copy16_ = maxLen <= 16;
     // No input byte yields more than one table entry's worth (an invalid byte
     // gives U+FFFD's entry); a four-byte character yields two halves.
@@ -59,9 +78,9 @@ char* Utf8Transliterator::Emit(std::uint32_t unit, char* out) const
         return out + bytes.size();
     }
     if (copy16_)
-        std::memcpy(out, packed_.data() + (e >> 8), 16);
+        std::memcpy(out, packed_ + (e >> 8), 16);
     else
-        std::memcpy(out, packed_.data() + (e >> 8), len);
+        std::memcpy(out, packed_ + (e >> 8), len);
     return out + len;
 }
 
@@ -95,8 +114,8 @@ Utf8Transliterator::Result Utf8Transliterator::Convert(const char* in, std::size
     if (copy16_) {
         // Every output fits one 16-byte copy: the common cases run inline on
         // locals (stores through `out` could alias members).
-        const std::uint32_t* table = table_.data();
-        const char* packed = packed_.data();
+        const std::uint32_t* table = table_;
+        const char* packed = packed_;
         while (end - p >= 8) {
             std::uint32_t w;
             std::memcpy(&w, p, 4);

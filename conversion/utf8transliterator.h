@@ -12,6 +12,16 @@ namespace lumetra {
 
 class Transliterator;
 
+// The tables Utf8Transliterator converts by, for a rule whose outputs are
+// all at most 255 bytes and which leaves surrogate halves as they are (the
+// embedded dictionary's, generated at build time as constant data).
+struct Utf8Tables {
+    const std::uint32_t* table; // per UTF-16 code unit: offset into packed << 8 | length
+    const char* packed;         // the outputs back to back, and 16 bytes more
+    std::size_t packedSize;
+    std::size_t maxPerByte;     // the longest output
+};
+
 // The transliteration rule applied straight to UTF-8 bytes, for bulk
 // conversion: the output is the UTF-8 form of what Transliterator gives for
 // the UTF-16 form of the input, without the UTF-16 detour. A character
@@ -20,6 +30,14 @@ class Transliterator;
 class Utf8Transliterator {
 public:
     explicit Utf8Transliterator(const Transliterator& rule);
+    // Over tables that outlive it (nothing is built).
+    explicit Utf8Transliterator(const Utf8Tables& tables);
+    Utf8Transliterator(const Utf8Transliterator&) = delete;
+    Utf8Transliterator& operator=(const Utf8Transliterator&) = delete;
+
+    // The tables, when the rule fits them (see Utf8Tables); else null
+    // pointers.
+    Utf8Tables Tables() const;
 
     using Result = LineConverter::Result;
 
@@ -41,8 +59,11 @@ private:
 
     // Per code unit: offset into packed_ << 8 | byte length of its output,
     // or 0 for an output longer than 255 bytes, kept in longOutput_.
-    std::vector<std::uint32_t> table_;
-    std::string packed_;
+    const std::uint32_t* table_ = nullptr;
+    const char* packed_ = nullptr;
+    std::size_t packedSize_ = 0;
+    std::vector<std::uint32_t> ownTable_; // what table_ and packed_ point into, when built here
+    std::string ownPacked_;
     std::unordered_map<char16_t, std::string> longOutput_;
     std::size_t maxPerByte_ = 4;
     bool copy16_ = true;

@@ -8,6 +8,7 @@
 #include "conversion/script.h"
 #include "conversion/transliterator.h"
 #include "conversion/utf8transliterator.h"
+#include "stream/defaultrule.h"
 #include "platform/textbox.h"
 #include "reading/syllable.h"
 
@@ -48,7 +49,7 @@ namespace {
 // The window's rule as a line converter.
 class RuleLines : public LineConverter {
 public:
-    explicit RuleLines(const Transliterator& rule) : utf8_(rule) {}
+    explicit RuleLines(const Utf8Tables& tables) : utf8_(tables) {}
     Result Convert(const char* in, std::size_t n, char* out, bool replaceInvalid, std::uint64_t) const override
     {
         return utf8_.Convert(in, n, out, replaceInvalid);
@@ -224,10 +225,10 @@ public:
             memoPY_.SetText(EmbeddedDictionaryText());
             memoJSMB_.SetText(ScriptTemplate());
         } else if (options_.WindowRule()) {
-            rule_ = std::make_unique<Transliterator>(EmbeddedDictionaryText(), options_.hanOnly
-                                                                                   ? Transliterator::Scope::HeadsOnly
-                                                                                   : Transliterator::Scope::Everything);
-            utf8_ = std::make_unique<RuleLines>(*rule_);
+            // Text in other encodings is decoded, then converted as UTF-8 by
+            // the same tables (the UTF-8 form of the rule's output).
+            utf8_ = std::make_unique<RuleLines>(DefaultRuleTables(
+                options_.hanOnly ? Transliterator::Scope::HeadsOnly : Transliterator::Scope::Everything));
         } else if (options_.InContext()) {
             const std::shared_ptr<const ReadingTable> table = OpenTable(options_.table);
             utf8_ = std::make_unique<Annotator>(table, options_.style,
@@ -352,6 +353,9 @@ private:
         const bool replace = options_.invalid == InvalidInput::Replace;
         units_.clear();
         const DecodeStatus status = Decode(encoding_, data, n, eof, replace, units_);
+        if (status.unsupported)
+            throw Failure{kIoError,
+                          name_ + ": cannot decode the text: this system has no converter for GBK (code page 936)"};
         if (status.invalid) {
             // What precedes the bad sequence is written, the start of its
             // line included, as the native rule on UTF-8 does.
@@ -510,16 +514,8 @@ private:
 
     void ConvertUnits(Sink& out, bool eof)
     {
-        if (rule_) {
-            std::u16string converted(units_.size() * rule_->MaxExpansion() + Transliterator::kSlack, u'\0');
-            const char16_t* end = rule_->Convert(units_.data(), units_.size(), converted.data());
-            bytes_.clear();
-            AppendUtf8(bytes_, converted.data(), static_cast<std::size_t>(end - converted.data()));
-            out.Write(bytes_);
-            return;
-        }
         if (utf8_) {
-            // The reading engine reads UTF-8; the decoder left nothing invalid.
+            // The line converters read UTF-8; the decoder left nothing invalid.
             bytes_.clear();
             AppendUtf8(bytes_, units_.data(), units_.size());
             const std::size_t bound = utf8_->OutputBound(bytes_.size());
@@ -579,7 +575,6 @@ private:
     }
 
     const StreamSettings options_;
-    std::unique_ptr<Transliterator> rule_;
     std::unique_ptr<LineConverter> utf8_;
     std::unique_ptr<char[]> converted_; // the reading engine's output on other encodings
     std::size_t convertedSize_ = 0;

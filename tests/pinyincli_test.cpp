@@ -459,14 +459,20 @@ TEST(PinyinCli, EveryCompleteLineIsAnsweredBeforeTheToolWaitsForMore)
     }
 }
 
-TEST(PinyinCli, WithoutAGbkConverterTheToolStopsAndSaysSo)
+// The default mode's rule is built with the program, so UTF-8 text needs no
+// GBK converter; GBK text does, and the tool stops and says so.
+TEST(PinyinCli, WithoutAGbkConverterOnlyGbkTextStops)
 {
     SetGbkConverterName("NO-SUCH-CONVERTER");
-    const RunResult r = RunCli({}, "中");
+    const RunResult utf8 = RunCli({}, "中");
+    const RunResult gbk = RunCli({"--encoding=gbk"}, "\xD6\xD0");
     SetGbkConverterName("CP936");
-    EXPECT_NE(r.status, 0);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "lumetra-pinyin: Cannot decode the text: this system has no converter for GBK (code page 936)\n");
+    EXPECT_EQ(utf8.status, 0);
+    EXPECT_EQ(utf8.out, "zhōng ");
+    EXPECT_NE(gbk.status, 0);
+    EXPECT_EQ(gbk.out, "");
+    EXPECT_EQ(gbk.err, "lumetra-pinyin: (standard input): cannot decode the text: this system has no converter for GBK "
+                       "(code page 936)\n");
 }
 
 TEST(PinyinCli, ReadingsInContextAndTheirStyles)

@@ -1,11 +1,13 @@
 #include "conversion/dictionary.h"
 #include "conversion/transliterator.h"
 #include "conversion/utf8transliterator.h"
+#include "stream/defaultrule.h"
 #include "text/encoding.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 
 using namespace lumetra;
@@ -111,4 +113,21 @@ TEST(Utf8Transliterator, CompletePrefixKeepsACutCharacterForLater)
                  {"\xF0\x9F\x98", 0}, {"\x80\x80", 2}, {"", 0}};
     for (const auto& c : cases)
         EXPECT_EQ(CompleteUtf8Prefix(c.in.data(), c.in.size()), c.complete) << c.in.size();
+}
+
+// The tables generated with the program are the ones the embedded
+// dictionary gives at run time, in both scopes.
+TEST(Utf8Transliterator, GeneratedTablesAreTheDictionarys)
+{
+    for (const auto scope : {Transliterator::Scope::Everything, Transliterator::Scope::HeadsOnly}) {
+        const Transliterator rule(EmbeddedDictionaryText(), scope);
+        const Utf8Transliterator built(rule);
+        const Utf8Tables want = built.Tables();
+        const Utf8Tables& got = lumetra::stream::DefaultRuleTables(scope);
+        ASSERT_NE(want.table, nullptr);
+        EXPECT_TRUE(std::equal(want.table, want.table + 65536, got.table));
+        ASSERT_EQ(want.packedSize, got.packedSize);
+        EXPECT_EQ(std::memcmp(want.packed, got.packed, want.packedSize), 0);
+        EXPECT_EQ(want.maxPerByte, got.maxPerByte);
+    }
 }
