@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -29,13 +30,13 @@ QSettings Settings()
                      QStringLiteral("lumetra"));
 }
 
-// The installed reading table, mapped once for the life of the program.
+// The installed reading table, read once for the life of the program.
 std::shared_ptr<const reading::ReadingTable> InstalledTable()
 {
     static std::mutex mutex;
     static std::shared_ptr<const reading::ReadingTable> table;
     std::lock_guard lock(mutex);
-    if (!table || table->Changed()) {
+    if (!table) {
         try {
             table = reading::ReadingTable::Open(stream::DefaultTablePath());
         } catch (const std::runtime_error& e) {
@@ -83,11 +84,13 @@ public:
     void Run(std::stop_token stop)
     {
         for (std::size_t i = 0; i < rows_.size() && !stop.stop_requested() && !cancelled_; ++i) {
-            results_[i] = Convert(converter_, rows_[i]);
-            if (const std::string trouble = converter_.Trouble(); !trouble.empty()) {
+            try {
+                results_[i] = Convert(converter_, rows_[i]);
+            } catch (const std::bad_alloc&) {
+                // This row and the rest fail, as rows the rule cannot convert do.
                 std::lock_guard lock(mutex_);
                 failedFrom_ = i;
-                error_ = QStringLiteral("读音表在使用中被改动（%1）").arg(QString::fromStdString(trouble));
+                error_ = QStringLiteral("内存不足");
                 finished_ = rows_.size();
                 done_ = true;
                 doneChanged_.notify_all();
@@ -223,8 +226,6 @@ QByteArray RubyPage(const QString& text, reading::ToneStyle tone)
     std::string page = converter->Prologue(title.toStdString(), utf8);
     page += Convert(*converter, utf8);
     page += converter->Epilogue();
-    if (const std::string trouble = converter->Trouble(); !trouble.empty())
-        throw Exception(QStringLiteral("读音表在使用中被改动（%1）").arg(QString::fromStdString(trouble)));
     return QByteArray::fromStdString(page);
 }
 

@@ -36,8 +36,8 @@ struct ReadingChoices {
 // dictionary text in Memo_PY gives; in the choices' tone style. The rows are
 // converted on a helper thread; `progress` is called as ConvertMemo calls it
 // and may cancel; Memo2 then holds the rows finished. A row that cannot be
-// read (the reading table or the words file cannot be loaded, or changed
-// while in use) gives an empty line, counted as failed with the reason.
+// read (the reading table or the words file cannot be loaded, or memory ran
+// out) gives an empty line, counted as failed with the reason.
 ConvertReport ConvertMemoByEngine(TextBox& Memo1, TextBox& Memo2, const TextBox& Memo_PY,
                                   const ReadingChoices& choices, const ConvertProgress& progress = {});
 

@@ -234,14 +234,6 @@ Annotator::Annotator(std::shared_ptr<const ReadingTable> table, const Style& sty
     perByte_ = std::max(perByte, (perCharacter + 2) / 3);
 }
 
-std::string Annotator::Trouble() const
-{
-    if (!reader_.Table().Changed())
-        return {};
-    return "cannot read the reading table '" + reader_.Table().Name() +
-           "': it was truncated or rewritten while in use";
-}
-
 std::string Annotator::Prologue(std::string_view title, std::string_view sample) const
 {
     if (style_.format != Format::Ruby)

@@ -62,7 +62,6 @@ public:
     unsigned FirstPartPercent() const override { return firstPart_; }
     bool NumbersLines() const override { return style_.format == Format::Json; }
     bool WholeLines() const override { return true; }
-    std::string Trouble() const override;
     // A page's head: its language from the characters of `sample` (the start
     // of the text: zh-Hant when more are written only in traditional text
     // than only in simplified), `title` escaped.

@@ -1,6 +1,5 @@
 #include "reading/readingtable.h"
 
-#include "base/signals.h"
 #include "base/systemerror.h"
 
 #include <xxhash.h>
@@ -8,8 +7,10 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -39,10 +40,8 @@ struct Closer {
 
 ReadingTable::~ReadingTable()
 {
-    if (map_) {
-        FaultGuard::Unguard(guard_);
+    if (map_)
         ::munmap(map_, mapSize_);
-    }
 }
 
 std::shared_ptr<const ReadingTable> ReadingTable::Open(const std::string& path)
@@ -63,28 +62,49 @@ std::shared_ptr<const ReadingTable> ReadingTable::Open(const std::string& path)
         Bad(path, "truncated");
     if (static_cast<std::uint64_t>(st.st_size) > std::uint64_t{1} << 32)
         Bad(path, "too large to be a reading table");
-    // Mapped, its pages filled at once (the checksum reads them all): far
-    // cheaper than copying into fresh memory. A file truncated while a run
-    // reads it cannot end the run: the fault guard gives zero bytes in place
-    // of what is gone, and Changed() says so.
+    // Read into memory of its own, in huge pages where the system gives
+    // them: a fault per 2 MiB rather than per 4 KiB (faults are most of what
+    // opening costs on a virtual machine), fewer TLB misses as the reader
+    // jumps about the table, and a file rewritten or cut while a run reads
+    // it cannot reach the copy.
     const auto size = static_cast<std::size_t>(st.st_size);
-    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-    if (map == MAP_FAILED)
+    constexpr std::size_t kHuge = std::size_t{2} << 20;
+    const std::size_t rounded = (size + kHuge - 1) / kHuge * kHuge;
+    void* area = ::mmap(nullptr, rounded + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (area == MAP_FAILED)
         Bad(path, SystemError(errno));
-    const int guard = FaultGuard::Guard(map, size);
-    std::shared_ptr<ReadingTable> t;
-    try {
-        t = Load(static_cast<const unsigned char*>(map), size, path);
-    } catch (...) {
-        FaultGuard::Unguard(guard);
-        ::munmap(map, size);
-        throw;
+    // Aligned to a huge page, the rest given back.
+    auto* const start = reinterpret_cast<unsigned char*>(
+        (reinterpret_cast<std::uintptr_t>(area) + kHuge - 1) / kHuge * kHuge);
+    const std::size_t before = static_cast<std::size_t>(start - static_cast<unsigned char*>(area));
+    if (before)
+        ::munmap(area, before);
+    if (kHuge - before)
+        ::munmap(start + rounded, kHuge - before);
+    struct Unmap {
+        void* p;
+        std::size_t n;
+        ~Unmap()
+        {
+            if (p)
+                ::munmap(p, n);
+        }
+    } unmap{start, rounded};
+    ::madvise(start, rounded, MADV_HUGEPAGE);
+    for (std::size_t have = 0; have < size;) {
+        const ssize_t n = ::pread(fd, start + have, size - have, static_cast<off_t>(have));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            Bad(path, SystemError(errno));
+        if (n == 0)
+            Bad(path, "truncated while it was read");
+        have += static_cast<std::size_t>(n);
     }
-    t->map_ = map;
-    t->mapSize_ = size;
-    t->guard_ = guard;
-    if (FaultGuard::Faulted(guard))
-        Bad(path, "truncated while it was read");
+    ::mprotect(start, rounded, PROT_READ);
+    std::shared_ptr<ReadingTable> t = Load(start, size, path);
+    t->map_ = std::exchange(unmap.p, nullptr);
+    t->mapSize_ = rounded;
     return t;
 }
 
@@ -95,11 +115,6 @@ std::shared_ptr<const ReadingTable> ReadingTable::FromBytes(std::string_view byt
     std::shared_ptr<ReadingTable> t = Load(reinterpret_cast<const unsigned char*>(data.get()), bytes.size(), name);
     t->data_ = std::move(data);
     return t;
-}
-
-bool ReadingTable::Changed() const
-{
-    return FaultGuard::Faulted(guard_);
 }
 
 std::shared_ptr<ReadingTable> ReadingTable::Load(const unsigned char* base, std::size_t size, const std::string& path)

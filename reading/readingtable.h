@@ -67,10 +67,6 @@ public:
 
     ~ReadingTable();
 
-    // Whether the file was truncated or rewritten in place while mapped:
-    // what was read from it since may be wrong (its missing part reads as
-    // zero bytes, which no lookup can go astray on).
-    bool Changed() const;
     // The path it was opened from (or the name it was given).
     const std::string& Name() const { return name_; }
     ReadingTable(const ReadingTable&) = delete;
@@ -188,9 +184,8 @@ private:
     const Character* FindExtra(char32_t c) const;
 
     std::string name_;
-    void* map_ = nullptr; // the mapped file
+    void* map_ = nullptr; // the copy Open read, in memory of its own
     std::size_t mapSize_ = 0;
-    int guard_ = -1;
     std::unique_ptr<std::uint64_t[]> data_; // or the bytes given, or a built table's sections
     std::vector<Rule> ownedRules_;          // a built table's: one empty slot
     std::vector<PairSlot> ownedPairs_;      // likewise

@@ -489,8 +489,6 @@ private:
                     part.Run(*utf8_, replace);
                 std::memcpy(spare, cur + cut, nextHave);
             }
-            if (std::string trouble = utf8_->Trouble(); !trouble.empty())
-                throw Failure{kIoError, trouble};
             for (const Part& part : std::span(parts, count)) {
                 out.Write(part.out, static_cast<std::size_t>(part.result.out - part.out));
                 const auto used = static_cast<std::size_t>(part.result.stop - part.data);
@@ -525,8 +523,6 @@ private:
             }
             const LineConverter::Result r =
                 utf8_->Convert(bytes_.data(), bytes_.size(), converted_.get(), true, position_.line);
-            if (std::string trouble = utf8_->Trouble(); !trouble.empty())
-                throw Failure{kIoError, trouble};
             out.Write(converted_.get(), static_cast<std::size_t>(r.out - converted_.get()));
             return;
         }

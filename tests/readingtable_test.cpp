@@ -247,16 +247,15 @@ TEST(ReadingTable, RefusesAFifoOrALinkLoopAtOnce)
     }
 }
 
-// A table cut short under a running reader: no SIGBUS, and the table says
-// it changed (the tool then stops with a message).
-TEST(ReadingTable, SaysSoWhenTheFileIsCutUnderIt)
+// The table is read into memory of its own: a file cut short or rewritten
+// while a run uses it changes nothing the run reads.
+TEST(ReadingTable, ReadsOnWhenTheFileIsCutUnderIt)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("table.dat"));
     ASSERT_TRUE(QFile::copy(QString::fromStdString(kTiny), path));
     const auto table = ReadingTable::Open(path.toStdString());
-    EXPECT_FALSE(table->Changed());
+    const std::string before = Readings(*table);
     ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), 0), 0);
-    Readings(*table); // reads pages that are gone
-    EXPECT_TRUE(table->Changed());
+    EXPECT_EQ(Readings(*table), before);
 }

@@ -42,10 +42,6 @@ public:
     // that reads characters in their context); otherwise a line longer than
     // the caller's buffer may come in pieces.
     virtual bool WholeLines() const { return false; }
-    // What went wrong with the data the converter reads while it ran (a
-    // file changed under it), or empty; callers check after converting and
-    // before writing what came out.
-    virtual std::string Trouble() const { return {}; }
     // Written once before all output and once after it; `title` names the
     // first input (its file name, or its first words), `sample` is the
     // start of the text.
