@@ -38,12 +38,6 @@ struct Closer {
 
 } // namespace
 
-ReadingTable::~ReadingTable()
-{
-    if (map_)
-        ::munmap(map_, mapSize_);
-}
-
 std::shared_ptr<const ReadingTable> ReadingTable::Open(const std::string& path)
 {
     // Not blocking: a FIFO in the table's place is refused, never waited on.
@@ -63,34 +57,12 @@ std::shared_ptr<const ReadingTable> ReadingTable::Open(const std::string& path)
     if (static_cast<std::uint64_t>(st.st_size) > std::uint64_t{1} << 32)
         Bad(path, "too large to be a reading table");
     // Read into memory of its own, in huge pages where the system gives
-    // them: a fault per 2 MiB rather than per 4 KiB (faults are most of what
-    // opening costs on a virtual machine), fewer TLB misses as the reader
-    // jumps about the table, and a file rewritten or cut while a run reads
-    // it cannot reach the copy.
+    // them (see BigBuffer): fewer TLB misses as the reader jumps about the
+    // table, and a file rewritten or cut while a run reads it cannot reach
+    // the copy.
     const auto size = static_cast<std::size_t>(st.st_size);
-    constexpr std::size_t kHuge = std::size_t{2} << 20;
-    const std::size_t rounded = (size + kHuge - 1) / kHuge * kHuge;
-    void* area = ::mmap(nullptr, rounded + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (area == MAP_FAILED)
-        Bad(path, SystemError(errno));
-    // Aligned to a huge page, the rest given back.
-    auto* const start = reinterpret_cast<unsigned char*>(
-        (reinterpret_cast<std::uintptr_t>(area) + kHuge - 1) / kHuge * kHuge);
-    const std::size_t before = static_cast<std::size_t>(start - static_cast<unsigned char*>(area));
-    if (before)
-        ::munmap(area, before);
-    if (kHuge - before)
-        ::munmap(start + rounded, kHuge - before);
-    struct Unmap {
-        void* p;
-        std::size_t n;
-        ~Unmap()
-        {
-            if (p)
-                ::munmap(p, n);
-        }
-    } unmap{start, rounded};
-    ::madvise(start, rounded, MADV_HUGEPAGE);
+    BigBuffer copy(size);
+    auto* const start = reinterpret_cast<unsigned char*>(copy.get());
     for (std::size_t have = 0; have < size;) {
         const ssize_t n = ::pread(fd, start + have, size - have, static_cast<off_t>(have));
         if (n < 0 && errno == EINTR)
@@ -101,10 +73,9 @@ std::shared_ptr<const ReadingTable> ReadingTable::Open(const std::string& path)
             Bad(path, "truncated while it was read");
         have += static_cast<std::size_t>(n);
     }
-    ::mprotect(start, rounded, PROT_READ);
+    copy.Seal();
     std::shared_ptr<ReadingTable> t = Load(start, size, path);
-    t->map_ = std::exchange(unmap.p, nullptr);
-    t->mapSize_ = rounded;
+    t->copy_ = std::move(copy);
     return t;
 }
 

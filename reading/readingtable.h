@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/bigbuffer.h"
 #include "reading/tableformat.h"
 
 #include <cstddef>
@@ -65,7 +66,6 @@ public:
     static std::shared_ptr<const ReadingTable>
     FromCharacters(const std::vector<std::pair<char32_t, std::string>>& readings);
 
-    ~ReadingTable();
 
     // The path it was opened from (or the name it was given).
     const std::string& Name() const { return name_; }
@@ -184,8 +184,7 @@ private:
     const Character* FindExtra(char32_t c) const;
 
     std::string name_;
-    void* map_ = nullptr; // the copy Open read, in memory of its own
-    std::size_t mapSize_ = 0;
+    BigBuffer copy_; // what Open read
     std::unique_ptr<std::uint64_t[]> data_; // or the bytes given, or a built table's sections
     std::vector<Rule> ownedRules_;          // a built table's: one empty slot
     std::vector<PairSlot> ownedPairs_;      // likewise

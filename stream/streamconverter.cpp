@@ -1,5 +1,6 @@
 #include "stream/streamconverter.h"
 
+#include "base/bigbuffer.h"
 #include "base/programpath.h"
 #include "base/systemerror.h"
 #include "base/worker.h"
@@ -258,7 +259,7 @@ public:
         name_ = name;
         fd_ = fd;
         if (!input_[0]) {
-            input_[0].reset(new char[kChunk]);
+            input_[0] = BigBuffer(kChunk);
             capacity_ = kChunk;
         }
         char* const buffer = input_[0].get();
@@ -414,11 +415,10 @@ private:
     void Grow(int current, std::size_t have)
     {
         const std::size_t capacity = capacity_ * 2;
-        std::unique_ptr<char[]> grown(new char[capacity]);
+        BigBuffer grown(capacity);
         std::memcpy(grown.get(), input_[current].get(), have);
-        std::unique_ptr<char[]> spare(new char[capacity]);
-        std::unique_ptr<char[]> outs[2] = {std::unique_ptr<char[]>(new char[utf8_->OutputBound(capacity)]),
-                                           std::unique_ptr<char[]>(new char[utf8_->OutputBound(capacity)])};
+        BigBuffer spare(capacity);
+        BigBuffer outs[2] = {BigBuffer(utf8_->OutputBound(capacity)), BigBuffer(utf8_->OutputBound(capacity))};
         input_[current] = std::move(grown);
         input_[1 - current] = std::move(spare);
         outBuffer_[0] = std::move(outs[0]);
@@ -431,9 +431,9 @@ private:
         const bool replace = options_.invalid == InvalidInput::Replace;
         if (!input_[1]) {
             // Allocated once and not cleared: only the pages written are touched.
-            input_[1].reset(new char[capacity_]);
+            input_[1] = BigBuffer(capacity_);
             for (auto& buffer : outBuffer_)
-                buffer.reset(new char[utf8_->OutputBound(capacity_)]);
+                buffer = BigBuffer(utf8_->OutputBound(capacity_));
         }
         int current = 0;
         for (;;) {
@@ -582,9 +582,9 @@ private:
     // Input read ahead into one while the other is converted, and output;
     // capacity_ bytes of input each, more only for a longer line that must
     // stay whole.
-    std::unique_ptr<char[]> input_[2];
+    BigBuffer input_[2];
     std::size_t capacity_ = 0;
-    std::unique_ptr<char[]> outBuffer_[2];
+    BigBuffer outBuffer_[2];
     std::unique_ptr<Worker> worker_;
     bool oneThread_ = false; // a second thread could not start
     int fd_ = -1;
