@@ -371,7 +371,7 @@ LineConverter::Result Annotator::Convert(const char* in, std::size_t n, char* ou
             const std::uint16_t syllable = syllables[k];
             if (syllable != ReadingTable::kNoSyllable) {
                 const Rendered& r = rendered_[syllable];
-                const std::string_view character(bytes + start[k], start[k + 1] - start[k]);
+                const auto character = [&] { return std::string_view(bytes + start[k], start[k + 1] - start[k]); };
                 switch (style_.format) {
                 case Format::Ruby: {
                     const ReadingTable::Readings all = table.CharacterReadings(*entries[k]);
@@ -393,7 +393,7 @@ LineConverter::Result Annotator::Convert(const char* in, std::size_t n, char* ou
                         }
                     }
                     out = Put(out, kRubyBase);
-                    out = PutEscaped(out, character);
+                    out = PutEscaped(out, character());
                     out = Put(out, kRubyText);
                     out = PutEscaped(out, Syllable(syllable));
                     out = Put(out, kRubyClose);
@@ -401,7 +401,7 @@ LineConverter::Result Annotator::Convert(const char* in, std::size_t n, char* ou
                 }
                 case Format::Json: {
                     out = Put(out, k ? ",{\"text\":\"" : "{\"text\":\"");
-                    out = PutJson(out, character);
+                    out = PutJson(out, character());
                     out = Put(out, "\",\"reading\":\"");
                     out = PutJson(out, Syllable(syllable));
                     out = Put(out, "\",\"readings\":[");

@@ -171,20 +171,27 @@ void Reader::Segment(const char32_t* line, std::size_t from, std::size_t to,
     entries += from;
     // Costs add up along a run; 64 bits hold any line's total.
     constexpr std::uint64_t kUnreached = ~std::uint64_t{0};
-    cost_.assign(n + 1, kUnreached);
-    from_.resize(n + 1);
-    edge_.resize(n + 1);
-    pair_.resize(n + 1);
-    cost_[0] = 0;
+    if (cost_.size() < n + 1) {
+        cost_.resize(n + 1);
+        from_.resize(n + 1);
+        edge_.resize(n + 1);
+        pair_.resize(n + 1);
+    }
+    std::uint64_t* const cost = cost_.data();
+    std::uint32_t* const from_at = from_.data();
+    const ReadingTable::Edge** const edge_at = edge_.data();
+    const ReadingTable::PairSlot** const pair_at = pair_.data();
+    std::fill(cost + 1, cost + n + 1, kUnreached);
+    cost[0] = 0;
     const std::size_t maxLength = t.MaxWordLength();
     for (std::size_t i = 0; i < n; ++i) {
-        const std::uint64_t base = cost_[i];
+        const std::uint64_t base = cost[i];
         const ReadingTable::Character& entry = *entries[i];
         const std::uint64_t c1 = base + (entry.cost == ReadingTable::kNotAWord ? t.UnknownCost() : entry.cost);
-        if (c1 < cost_[i + 1]) {
-            cost_[i + 1] = c1;
-            from_[i + 1] = static_cast<std::uint32_t>(i);
-            edge_[i + 1] = nullptr; // alone
+        if (c1 < cost[i + 1]) {
+            cost[i + 1] = c1;
+            from_at[i + 1] = static_cast<std::uint32_t>(i);
+            edge_at[i + 1] = nullptr; // alone
         }
         const std::size_t limit = std::min(maxLength, n - i);
         if (limit < 2)
@@ -194,12 +201,12 @@ void Reader::Segment(const char32_t* line, std::size_t from, std::size_t to,
             continue;
         const ReadingTable::Edge* edge = &pair->edge;
         for (std::size_t length = 2;;) {
-            const std::uint16_t cost = edge->Cost();
-            if (cost != ReadingTable::kNotAWord && base + cost < cost_[i + length]) {
-                cost_[i + length] = base + cost;
-                from_[i + length] = static_cast<std::uint32_t>(i);
-                edge_[i + length] = edge;
-                pair_[i + length] = pair;
+            const std::uint16_t wordCost = edge->Cost();
+            if (wordCost != ReadingTable::kNotAWord && base + wordCost < cost[i + length]) {
+                cost[i + length] = base + wordCost;
+                from_at[i + length] = static_cast<std::uint32_t>(i);
+                edge_at[i + length] = edge;
+                pair_at[i + length] = pair;
             }
             if (++length > limit || !(edge = t.Child(*edge, text[i + length - 1])))
                 break;
@@ -207,13 +214,13 @@ void Reader::Segment(const char32_t* line, std::size_t from, std::size_t to,
     }
     const std::size_t first = tokens_.size();
     for (std::size_t end = n; end > 0;) {
-        const std::size_t start = from_[end];
-        const ReadingTable::Edge* edge = edge_[end];
+        const std::size_t start = from_at[end];
+        const ReadingTable::Edge* edge = edge_at[end];
         const auto s = static_cast<std::uint32_t>(from + start), e = static_cast<std::uint32_t>(from + end);
         if (!edge)
             tokens_.push_back({s, e, Token::Alone, entries[start]->wordClass, text[start], entries[start]});
         else if (end - start == 2)
-            tokens_.push_back({s, e, Token::Pair, edge->Class(), ReadingTable::kWordKeyBase + edge->Node(), pair_[end]});
+            tokens_.push_back({s, e, Token::Pair, edge->Class(), ReadingTable::kWordKeyBase + edge->Node(), pair_at[end]});
         else
             tokens_.push_back({s, e, Token::Word, edge->Class(), ReadingTable::kWordKeyBase + edge->Node(), edge});
         end = start;
