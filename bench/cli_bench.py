@@ -1,24 +1,26 @@
 #!/usr/bin/python3
-"""Whole-process figures for lumetra-pinyin, printed as ratios from one run.
+"""Whole-process figures for lumetra-pinyin, as paired ratios from one run.
 
 Usage: bench/cli_bench.py [--build DIR] [--baseline DIR] [--runs N]
 
-- throughput on a 20 MB file of mixed text (Chinese, punctuation, Latin),
-  output to /dev/null, in UTF-16 code units per second;
-- the ratio to `iconv -f UTF-8 -t UTF-16LE` on the same file;
-- peak RSS for 20 MB and 200 MB inputs;
-- start-up: converting a one-line input, whole process;
-- the same figures with --context, and its ratios to the default mode:
-  throughput (target >= 0.5), peak RSS (target <= 48 MB), start-up
-  (target <= 10 ms more);
-- with --baseline, the same figures for the lumetra-pinyin of another build
-  (an older checkout, say), measured in the same run, and the ratios.
+Each ratio is the median of time(A) / time(B) over runs taken in turn
+(A B A B ...), so that a machine whose speed drifts does not tilt it; each
+is measured pinned to one CPU and free on all of them.
+
+- start-up, whole process on an empty input: the default mode and
+  --context against `cat` (target: within 3 x);
+- the default mode against `cat` on 20 MiB of the benchmark text (mixed
+  Chinese, punctuation and Latin; target: within 3 x, start-up counted);
+- --context against the default mode, as throughput (time(default) /
+  time(--context); target >= 0.5), on the benchmark text and on 20 MiB of
+  the development set's sentences (about nine characters in ten Chinese);
+- peak RSS of both modes on 20 and 200 MiB;
+- with --baseline, this build against the lumetra-pinyin of another build
+  folder (an older checkout, say), in every mode and on both texts.
 """
 import argparse
-import json
 import os
 import random
-import shutil
 import statistics
 import subprocess
 import sys
@@ -27,7 +29,8 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
-def make_input(path, size):
+
+def make_mixed(path, size):
     lines = open(os.path.join(HERE, "data", "sample.txt"), encoding="utf-8").read().splitlines()
     rnd = random.Random(5)
     with open(path, "w", encoding="utf-8") as f:
@@ -38,19 +41,44 @@ def make_input(path, size):
             written += len(line.encode("utf-8"))
 
 
-def utf16_units(path):
-    return len(open(path, encoding="utf-8").read().encode("utf-16-le")) // 2
+def make_chinese(path, size):
+    """The development split's sentences (its word marks removed), repeated."""
+    text = open(os.path.join(HERE, "data", "polyphone-dev", "dev.sent"), encoding="utf-8").read()
+    data = text.replace("\u2581", "").encode("utf-8")
+    with open(path, "wb") as f:
+        for _ in range(size // len(data) + 1):
+            f.write(data)
 
 
-def timed(cmd, runs, stdin=None):
-    """Median wall time of `runs` runs."""
-    times = []
-    for _ in range(runs):
-        with open(stdin or os.devnull, "rb") as inp, open(os.devnull, "wb") as out:
-            start = time.perf_counter()
-            subprocess.run(cmd, stdin=inp, stdout=out, check=True)
-            times.append(time.perf_counter() - start)
-    return statistics.median(times)
+def han_share(path):
+    text = open(path, encoding="utf-8").read(1 << 20)
+    return sum(1 for c in text if "\u3400" <= c <= "\u9fff") / len(text)
+
+
+ALL_CPUS = os.sched_getaffinity(0)
+
+
+def run_once(cmd):
+    """Wall time of one run; the child is started the fast way (no
+    preexec_fn), with this process's CPUs."""
+    with open(os.devnull, "rb") as inp, open(os.devnull, "wb") as out:
+        start = time.perf_counter()
+        subprocess.run(cmd, stdin=inp, stdout=out, check=True)
+        return time.perf_counter() - start
+
+
+def paired(cmd_a, cmd_b, runs, pinned):
+    """Median time of each and the median of the pairs' ratios a / b."""
+    os.sched_setaffinity(0, {min(ALL_CPUS)} if pinned else ALL_CPUS)
+    try:
+        run_once(cmd_a), run_once(cmd_b)  # warm the caches
+        a, b = [], []
+        for _ in range(runs):
+            a.append(run_once(cmd_a))
+            b.append(run_once(cmd_b))
+    finally:
+        os.sched_setaffinity(0, ALL_CPUS)
+    return statistics.median(a), statistics.median(b), statistics.median(x / y for x, y in zip(a, b))
 
 
 # A child's peak RSS includes what its parent held when it forked, so the
@@ -67,78 +95,62 @@ print(usage.ru_maxrss if status == 0 else -1)
 """
 
 
-def paired_ratio(cmd_a, cmd_b, runs):
-    """Median of time(a) / time(b) over runs taken in turn (a b a b ...), so
-    that a machine whose speed drifts does not tilt the ratio."""
-    ratios = []
-    for _ in range(runs):
-        ratios.append(timed(cmd_a, 1) / timed(cmd_b, 1))
-    return statistics.median(ratios)
-
-
-def peak_rss_kib(cmd):
-    return int(subprocess.run([sys.executable, "-c", PEAK_RSS] + cmd, capture_output=True, text=True,
-                              check=True).stdout)
-
-
-def measure(tool, in20, in200, one, runs, options=()):
-    cmd = [tool, *options]
-    return {
-        "time": timed(cmd + [in20], runs),
-        "rss20": max(peak_rss_kib(cmd + [in20]) for _ in range(3)),
-        "rss200": max(peak_rss_kib(cmd + [in200]) for _ in range(3)),
-        "startup": timed(cmd, 50, stdin=one),
-    }
-
-
-def report(name, m, units):
-    print("%s, 20 MB, whole process: %.1f ms = %.0f M code units/s  (target >= 300)"
-          % (name, m["time"] * 1e3, units / m["time"] / 1e6))
-    print("%s peak RSS: 20 MB input %.1f MB, 200 MB input %.1f MB, growth %.2f MB  (target <= 2 MB)"
-          % (name, m["rss20"] / 1024, m["rss200"] / 1024, (m["rss200"] - m["rss20"]) / 1024))
-    print("%s start-up, one line, whole process: %.1f ms  (target <= 15 ms)" % (name, m["startup"] * 1e3))
+def peak_rss_mib(cmd):
+    return max(int(subprocess.run([sys.executable, "-c", PEAK_RSS] + cmd, capture_output=True, text=True,
+                                  check=True).stdout) for _ in range(3)) / 1024
 
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--build", default=os.path.join(HERE, "..", "build"))
     ap.add_argument("--baseline", help="build folder of another lumetra-pinyin to compare with")
-    ap.add_argument("--runs", type=int, default=15)
+    ap.add_argument("--runs", type=int, default=11)
     args = ap.parse_args()
     tool = os.path.join(args.build, "cli", "lumetra-pinyin")
+    base = os.path.join(args.baseline, "cli", "lumetra-pinyin") if args.baseline else None
 
     with tempfile.TemporaryDirectory() as tmp:
-        in20, in200, one = (os.path.join(tmp, n) for n in ("in20.txt", "in200.txt", "one.txt"))
-        make_input(in20, 20 * 1024 * 1024)
-        with open(in200, "wb") as f:
-            data = open(in20, "rb").read()
+        mixed, chinese, big, empty = (os.path.join(tmp, n) for n in ("mixed.txt", "chinese.txt", "200.txt", "empty"))
+        make_mixed(mixed, 20 << 20)
+        make_chinese(chinese, 20 << 20)
+        with open(big, "wb") as f:
+            data = open(mixed, "rb").read()
             for _ in range(10):
                 f.write(data)
-        with open(one, "w", encoding="utf-8") as f:
-            f.write("钓鱼岛是中国固有领土，又称作钓鱼山、钓屿、钓台或者是钓鱼台岛。\n")
-        units = utf16_units(in20)
-
-        ours = measure(tool, in20, in200, one, args.runs)
-        context = measure(tool, in20, in200, one, args.runs, ["--context"])
-        throughput = paired_ratio([tool, in20], [tool, "--context", in20], args.runs)
-        base = None
-        if args.baseline:
-            base = measure(os.path.join(args.baseline, "cli", "lumetra-pinyin"), in20, in200, one, args.runs)
-        iconv = timed(["iconv", "-f", "UTF-8", "-t", "UTF-16LE", in20], max(5, args.runs // 3))
-
-    print("input: 20 MiB of mixed text, %d UTF-16 code units" % units)
-    report("lumetra-pinyin", ours, units)
-    print("iconv -f UTF-8 -t UTF-16LE: %.1f ms; ours takes %.2f x its time  (target <= 3 x)"
-          % (iconv * 1e3, ours["time"] / iconv))
-    report("lumetra-pinyin --context", context, units)
-    print("--context against the default: throughput %.2f x (runs in turn)  (target >= 0.5), peak RSS %.1f MB"
-          "  (target <= 48), start-up %+.1f ms  (target <= +10)"
-          % (throughput, max(context["rss20"], context["rss200"]) / 1024,
-             (context["startup"] - ours["startup"]) * 1e3))
-    if base:
-        report("baseline", base, units)
-        print("this build against the baseline: time %.2f x, peak RSS (200 MB) %.2f x, start-up %.2f x"
-              % (ours["time"] / base["time"], ours["rss200"] / base["rss200"], ours["startup"] / base["startup"]))
+        open(empty, "wb").close()
+        print("texts: benchmark %.0f%% Chinese, development sentences %.0f%% Chinese, 20 MiB each"
+              % (100 * han_share(mixed), 100 * han_share(chinese)))
+        runs = args.runs
+        for pinned in (True, False):
+            where = "one CPU" if pinned else "all CPUs (%d)" % len(ALL_CPUS)
+            print("\n== %s: median times, and the median of paired ratios" % where)
+            for mode in ([], ["--context"]):
+                name = " ".join(["lumetra-pinyin"] + mode)
+                a, b, r = paired([tool, *mode, empty], ["cat", empty], 3 * runs, pinned)
+                print("start-up, %s against cat: %.1f ms / %.1f ms = %.2f x  (target <= 3)"
+                      % (name, a * 1e3, b * 1e3, r))
+            a, b, r = paired([tool, mixed], ["cat", mixed], runs, pinned)
+            print("benchmark text, lumetra-pinyin against cat: %.1f ms / %.1f ms = %.2f x  (target <= 3)"
+                  % (a * 1e3, b * 1e3, r))
+            for label, text in (("benchmark text", mixed), ("development sentences", chinese)):
+                a, b, r = paired([tool, "--context", text], [tool, text], runs, pinned)
+                print("%s, --context against the default: %.1f ms / %.1f ms, throughput %.2f  (target >= 0.5)"
+                      % (label, a * 1e3, b * 1e3, 1 / r))
+            if base:
+                for mode in ([], ["--context"]):
+                    for label, text in (("empty input", empty), ("benchmark text", mixed),
+                                        ("development sentences", chinese)):
+                        a, b, r = paired([tool, *mode, text], [base, *mode, text], runs, pinned)
+                        print("this build against the baseline, %s%s: %.1f ms / %.1f ms = %.3f x"
+                              % (label, " " + mode[0] if mode else "", a * 1e3, b * 1e3, r))
+        print("\n== peak RSS")
+        for mode in ([], ["--context"]):
+            name = " ".join(["lumetra-pinyin"] + mode)
+            print("%s: 20 MiB %.1f MiB, 200 MiB %.1f MiB" % (name, peak_rss_mib([tool, *mode, mixed]),
+                                                            peak_rss_mib([tool, *mode, big])))
+            if base:
+                print("  baseline: 20 MiB %.1f MiB, 200 MiB %.1f MiB" % (peak_rss_mib([base, *mode, mixed]),
+                                                                       peak_rss_mib([base, *mode, big])))
 
 
 if __name__ == "__main__":

@@ -27,6 +27,7 @@
 #include <stdexcept>
 
 #include <poll.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,6 +47,13 @@ std::string DefaultTablePath(const char* selfLink)
 }
 
 namespace {
+
+// Whether this process may run on one CPU only (taskset, a container).
+bool OneCpu()
+{
+    cpu_set_t set;
+    return ::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) == 1;
+}
 
 // The window's rule as a line converter.
 class RuleLines : public LineConverter {
@@ -586,7 +594,8 @@ private:
     std::size_t capacity_ = 0;
     BigBuffer outBuffer_[2];
     std::unique_ptr<Worker> worker_;
-    bool oneThread_ = false; // a second thread could not start
+    // A second thread could not start, or there is no second CPU to run it.
+    bool oneThread_ = OneCpu();
     int fd_ = -1;
     std::uint64_t scriptLine_ = 0; // lines of this input through the script so far
     std::u16string units_, pendingLine_;
