@@ -30,7 +30,17 @@ bool IsDigit(char32_t c)
 
 bool IsNumeral(char32_t c)
 {
-    return IsDigit(c) || c == U'百' || c == U'千' || c == U'万' || c == U'亿' || c == U'两';
+    switch (c) {
+    case U'百':
+    case U'千':
+    case U'万':
+    case U'萬':
+    case U'亿':
+    case U'億':
+    case U'两':
+    case U'兩': return true;
+    default: return IsDigit(c);
+    }
 }
 
 } // namespace

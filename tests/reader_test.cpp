@@ -117,6 +117,7 @@ TEST(Reader, SandhiOfYiAndBuOnlyWhenAsked)
         {"星期一下午", "xing1 qi1 yi1 xia4 wu3", "xing1 qi1 yi1 xia4 wu3"},
         {"统一", "tong3 yi1", "tong3 yi1"},
         {"万一", "wan4 yi1", "wan4 yi1"},
+        {"兩萬一千", "liang3 wan4 yi1 qian1", "liang3 wan4 yi1 qian1"}, // traditional numerals count as numerals
         {"一", "yi1", "yi1"}, // end of the run
         {"不", "bu4", "bu4"},
     };
@@ -193,6 +194,10 @@ TEST(Reader, MeasureWords)
         {"两种方法", "liang3 zhong3 fang1 fa3"},
         {"三把椅子", "san1 ba3 yi3 zi5"},
         {"行走", "xing2 zou3"},
+        // The same grammar in traditional text.
+        {"這行代碼", "zhe4 hang2 dai4 ma3"},
+        {"兩種方法", "liang3 zhong3 fang1 fa3"},
+        {"幾行字", "ji3 hang2 zi4"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Read(Installed(), c.text), c.expected) << c.text;

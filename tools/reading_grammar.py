@@ -177,11 +177,21 @@ def rules(lex, words):
     ends (int)."""
     out = collections.defaultdict(list)
 
+    def traditional(context):
+        """The forms CC-CEDICT writes a simplified context in, in
+        traditional text (这 這, 两行 兩行): the grammar is the same."""
+        if not isinstance(context, str):
+            return []
+        return sorted({item.traditional for item in words.get(context, [])
+                       if item.traditional != context and len(item.traditional) == len(context)})
+
     def add(c, kind, contexts, reading, b=0):
         if c not in lex.default or reading not in lex.readings.get(c, ()):
             return
         for a in contexts:
             out[c].append(((kind, a, b), reading))
+            for t in traditional(a):
+                out[c].append(((kind, t, b), reading))
 
     # Measure words after a numeral (a character or a word), an ordinal
     # (第四: its numeral) or a demonstrative.
