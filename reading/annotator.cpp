@@ -153,11 +153,11 @@ inline bool Attaches(char32_t c)
 
 // Simplified or traditional, by the characters written only in one of
 // them; 0 when neither shows.
-int Script(const ReadingTable& table, const char32_t* text, std::size_t n)
+int Script(const ReadingTable::Character* const* entries, std::size_t n)
 {
     std::size_t simplified = 0, traditional = 0;
     for (std::size_t i = 0; i < n; ++i)
-        if (const ReadingTable::Character* e = table.Find(text[i])) {
+        if (const ReadingTable::Character* e = entries[i]) {
             simplified += e->script == format::kSimplifiedOnly;
             traditional += e->script == format::kTraditionalOnly;
         }
@@ -197,8 +197,7 @@ Annotator::Annotator(std::shared_ptr<const ReadingTable> table, const Style& sty
 {
     std::size_t longest = 0;
     for (std::size_t i = 0; i < reader_.SyllableCount(); ++i) {
-        const std::string_view name = reader_.SyllableName(i);
-        std::string s = RenderSyllable(name, style.tone, style.v);
+        std::string s = RenderSyllable(reader_.SyllableName(i), style.tone, style.v);
         if (style.format == Format::Text)
             s += ' ';
         Rendered r{};
@@ -206,8 +205,6 @@ Annotator::Annotator(std::shared_ptr<const ReadingTable> table, const Style& sty
         std::memcpy(r.bytes, s.data(), r.length); // a longer name is cut: none is near
         longest = std::max<std::size_t>(longest, r.length);
         rendered_.push_back(r);
-        const char last = name.empty() ? '5' : name.back();
-        tones_.push_back(last >= '1' && last <= '5' ? static_cast<std::uint8_t>(last - '0') : 5);
     }
     std::size_t most = 1; // readings of one character
     if (style.format != Format::Text) {
@@ -239,17 +236,17 @@ std::string Annotator::Prologue(std::string_view title, std::string_view sample)
     if (style_.format != Format::Ruby)
         return {};
     // The language from the sample's characters.
-    std::u32string text;
+    std::vector<const ReadingTable::Character*> entries;
     const auto* p = reinterpret_cast<const unsigned char*>(sample.data());
     const auto* end = p + sample.size();
     while (p < end) {
         const Utf8Sequence s =
             *p < 0x80 ? Utf8Sequence{*p, 1, true, false} : ScanUtf8(p, static_cast<std::size_t>(end - p));
         if (s.valid)
-            text += s.codePoint;
+            entries.push_back(reader_.Table().Find(s.codePoint));
         p += std::max<std::size_t>(s.length, 1);
     }
-    const int script = Script(reader_.Table(), text.data(), text.size());
+    const int script = Script(entries.data(), entries.size());
     pageScript_ = script ? script : format::kSimplifiedOnly;
     std::string escaped(title.size() * 30 + 16, '\0');
     escaped.resize(static_cast<std::size_t>(PutEscaped(escaped.data(), title) - escaped.data()));
@@ -360,7 +357,7 @@ LineConverter::Result Annotator::Convert(const char* in, std::size_t n, char* ou
             out = stretch(out, 0, context, PutJson);
             out = Put(out, "\",\"tokens\":[");
         } else if (ruby && !invalid) {
-            const int script = Script(table, text, context);
+            const int script = Script(entries, context);
             out = Put(out, script && script != pageScript_
                                ? (script == format::kTraditionalOnly ? "<div lang=\"zh-Hant\">" : "<div lang=\"zh-Hans\">")
                                : "<div>");
@@ -376,7 +373,7 @@ LineConverter::Result Annotator::Convert(const char* in, std::size_t n, char* ou
                 case Format::Ruby: {
                     const ReadingTable::Readings all = table.CharacterReadings(*entries[k]);
                     out = Put(out, kRubyOpen);
-                    *out++ = static_cast<char>('0' + tones_[syllable]);
+                    *out++ = static_cast<char>('0' + reader_.Tone(syllable));
                     if (all.all.size() > 1) {
                         out = Put(out, " p");
                         if (style_.markUncertain && (sources[k] == Source::Rule || sources[k] == Source::Default))

@@ -80,7 +80,6 @@ private:
     Reader reader_;
     Style style_;
     std::vector<Rendered> rendered_; // per syllable id
-    std::vector<std::uint8_t> tones_; // per syllable id: 1-5
     std::size_t perByte_ = 3;
     // The page's script, as its head says: set by Prologue, before any line.
     mutable std::atomic<int> pageScript_{format::kSimplifiedOnly};

@@ -67,6 +67,8 @@ public:
     {
         return user_ ? user_->SyllableName(id) : table_->SyllableName(id);
     }
+    // The tone of a syllable the output can name: 1-4, 5 for the neutral tone.
+    std::uint8_t Tone(std::size_t id) const { return tones_[id]; }
 
 private:
     struct Token {

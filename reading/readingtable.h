@@ -102,13 +102,12 @@ public:
         return nullptr;
     }
     // The edge that `c` leads along from an edge's node, or null.
+    // Every edge's node and every node's children were checked on loading.
     const Edge* Child(const Edge& from, char32_t c) const
     {
-        if (!from.HasChildren() || from.Node() >= nodes_.size())
+        if (!from.HasChildren())
             return nullptr;
         const format::Node& n = nodes_[from.Node()];
-        if (n.childStart > edges_.size() || n.childCount > edges_.size() - n.childStart)
-            return nullptr;
         return Child(n.childStart, n.childCount, c);
     }
     const Edge* Child(std::uint32_t start, std::uint32_t childCount, char32_t c) const
@@ -131,13 +130,6 @@ public:
     std::uint16_t WordSyllable(std::uint32_t node, std::size_t k) const
     {
         return readings_[nodes_[node].readingStart + k];
-    }
-    // Whether `edge` ends a word of `length` characters whose readings can
-    // be read (a damaged table may say otherwise): its node exists and is
-    // not the unused node 0.
-    bool IsWord(const Edge& edge) const
-    {
-        return edge.Cost() != kNotAWord && edge.Node() != 0 && edge.Node() < nodes_.size();
     }
     // The rule of `c` of this kind and context, or null: one probe of a
     // hash table.

@@ -101,26 +101,45 @@ std::shared_ptr<const reading::UserWords> LoadUserWords(const std::shared_ptr<co
     return words;
 }
 
-std::shared_ptr<const ReadingTable> WindowReadingTable()
-{
-    return DictionaryReadingTable(EmbeddedDictionaryText());
-}
+namespace {
 
-std::shared_ptr<const ReadingTable> DictionaryReadingTable(const QString& dictionary)
+// The window's rule on heads alone says what each character reads as: its
+// reading and a space; what is no head is copied as it is.
+template <typename Output>
+std::shared_ptr<const ReadingTable> HeadsTable(const Output& output)
 {
-    // The window's rule on heads alone says what each character reads as.
-    const Transliterator rule(dictionary, Transliterator::Scope::HeadsOnly);
     std::vector<std::pair<char32_t, std::string>> readings;
     for (char32_t c = 0; c < 0x10000; ++c) {
         if (c >= 0xD800 && c < 0xE000)
             continue;
-        std::u16string_view out = rule.Output(static_cast<char16_t>(c));
+        std::u16string_view out = output(static_cast<char16_t>(c));
         if (out.size() < 2 || out.back() != u' ')
-            continue; // not a head: copied as it is
+            continue;
         out.remove_suffix(1);
         readings.emplace_back(c, SyllableFromMarked(out));
     }
     return ReadingTable::FromCharacters(readings);
+}
+
+} // namespace
+
+std::shared_ptr<const ReadingTable> WindowReadingTable()
+{
+    // From the tables built with the program: nothing decoded at start.
+    const Utf8Tables& tables = DefaultRuleTables(Transliterator::Scope::HeadsOnly);
+    std::u16string units;
+    return HeadsTable([&](char16_t c) {
+        const std::uint32_t e = tables.table[c];
+        units.clear();
+        Decode(InputEncoding::Utf8, tables.packed + (e >> 8), e & 0xFF, true, false, units);
+        return std::u16string_view(units);
+    });
+}
+
+std::shared_ptr<const ReadingTable> DictionaryReadingTable(const QString& dictionary)
+{
+    const Transliterator rule(dictionary, Transliterator::Scope::HeadsOnly);
+    return HeadsTable([&](char16_t c) { return rule.Output(c); });
 }
 
 namespace {
@@ -413,12 +432,6 @@ private:
         }
     }
 
-    // The native rule on UTF-8, the bulk case. Each piece of whole lines is
-    // cut in two at a line feed; the first part is converted on a second
-    // thread while this one reads ahead and converts the second part (the
-    // cut gives the first part a little more for that, as the converter
-    // says). The output is written
-    // in order, so it is the same as one thread's.
     // Doubles the buffers, keeping the `have` bytes of input_[current].
     void Grow(int current, std::size_t have)
     {
@@ -434,6 +447,12 @@ private:
         capacity_ = capacity;
     }
 
+    // The native rule on UTF-8, the bulk case. Each piece of whole lines is
+    // cut in two at a line feed; the first part is converted on a second
+    // thread while this one reads ahead and converts the second part (the
+    // cut gives the first part a little more for that, as the converter
+    // says). The output is written in order, so it is the same as one
+    // thread's.
     void ConvertUtf8Stream(Sink& out, std::size_t have, bool eof)
     {
         const bool replace = options_.invalid == InvalidInput::Replace;
