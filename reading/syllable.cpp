@@ -1,5 +1,8 @@
 #include "reading/syllable.h"
 
+#include "text/encoding.h"
+
+#include <algorithm>
 #include <array>
 
 namespace lumetra::reading {
@@ -18,6 +21,38 @@ constexpr std::array<std::array<const char*, 4>, 6> kMarked = {{
 constexpr std::string_view kVowels = "aeiouv";
 // Combining marks for m, n and ng, which have few precomposed forms.
 constexpr std::array<const char*, 4> kCombining = {"\u0304", "\u0301", "\u030C", "\u0300"};
+
+// The letter a tone-marked letter stands for, and its tone.
+struct Marked {
+    char32_t c;
+    char letter;
+    int tone;
+};
+constexpr Marked kMarkedLetters[] = {
+    {U'ā', 'a', 1}, {U'á', 'a', 2}, {U'ǎ', 'a', 3}, {U'à', 'a', 4}, {U'ē', 'e', 1}, {U'é', 'e', 2}, {U'ě', 'e', 3},
+    {U'è', 'e', 4}, {U'ī', 'i', 1}, {U'í', 'i', 2}, {U'ǐ', 'i', 3}, {U'ì', 'i', 4}, {U'ō', 'o', 1}, {U'ó', 'o', 2},
+    {U'ǒ', 'o', 3}, {U'ò', 'o', 4}, {U'ū', 'u', 1}, {U'ú', 'u', 2}, {U'ǔ', 'u', 3}, {U'ù', 'u', 4}, {U'ǖ', 'v', 1},
+    {U'ǘ', 'v', 2}, {U'ǚ', 'v', 3}, {U'ǜ', 'v', 4}, {U'ḿ', 'm', 2}, {U'ń', 'n', 2}, {U'ň', 'n', 3}, {U'ǹ', 'n', 4},
+};
+
+const Marked* FindMarked(char32_t c)
+{
+    const auto* m = std::find_if(std::begin(kMarkedLetters), std::end(kMarkedLetters),
+                                 [c](const Marked& k) { return k.c == c; });
+    return m == std::end(kMarkedLetters) ? nullptr : m;
+}
+
+// Combining marks after a letter (decomposed text): macron, acute, caron, grave.
+int CombiningTone(char32_t c)
+{
+    switch (c) {
+    case 0x0304: return 1;
+    case 0x0301: return 2;
+    case 0x030C: return 3;
+    case 0x0300: return 4;
+    default: return 0;
+    }
+}
 
 std::size_t MarkedVowel(std::string_view letters)
 {
@@ -70,7 +105,6 @@ std::string RenderSyllable(std::string_view syllable, ToneStyle style, bool v)
 
 std::string SyllableFromMarked(std::u16string_view reading)
 {
-    static constexpr std::u16string_view kMarks[] = {u"āáǎà", u"ēéěè", u"īíǐì", u"ōóǒò", u"ūúǔù", u"ǖǘǚǜ"};
     std::string out;
     int tone = 5;
     for (const char16_t c : reading) {
@@ -82,17 +116,59 @@ std::string SyllableFromMarked(std::u16string_view reading)
             out += 'v';
             continue;
         }
-        bool found = false;
-        for (std::size_t vowel = 0; vowel < 6 && !found; ++vowel)
-            if (const std::size_t t = kMarks[vowel].find(c); t != std::u16string_view::npos) {
-                out += kVowels[vowel];
-                tone = static_cast<int>(t) + 1;
-                found = true;
-            }
-        if (!found)
+        // Marked vowels; anything else not ASCII is unknown.
+        if (const Marked* m = FindMarked(c); m && kVowels.find(m->letter) != std::string_view::npos) {
+            out += m->letter;
+            tone = m->tone;
+        } else {
             out += c < 0x80 ? static_cast<char>(c) : '?';
+        }
     }
     return out + static_cast<char>('0' + tone);
+}
+
+std::string SyllableFromWritten(std::string_view written)
+{
+    std::string out;
+    int tone = 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(written.data());
+    const auto* end = p + written.size();
+    while (p < end) {
+        char32_t c = *p;
+        if (c < 0x80) {
+            ++p;
+        } else {
+            const Utf8Sequence s = ScanUtf8(p, static_cast<std::size_t>(end - p));
+            c = s.valid ? s.codePoint : 0xFFFD;
+            p += std::max<std::size_t>(s.length, 1);
+        }
+        if (c >= U'A' && c <= U'Z')
+            c += U'a' - U'A';
+        if (c >= U'a' && c <= U'z') {
+            if (c == U'u' && p < end && *p == ':') {
+                out += 'v';
+                ++p;
+                continue;
+            }
+            out += static_cast<char>(c);
+        } else if (c == U'ü' || c == U'Ü') {
+            out += 'v';
+        } else if (c == 0x0308 && !out.empty() && out.back() == 'u') {
+            out.back() = 'v'; // u and a combining diaeresis
+        } else if (c >= U'1' && c <= U'5' && p == end && tone == 0) {
+            tone = static_cast<int>(c - U'0');
+        } else if (const int combining = CombiningTone(c); combining && !out.empty() && tone == 0) {
+            tone = combining;
+        } else if (const Marked* m = FindMarked(c); m && tone == 0) {
+            out += m->letter;
+            tone = m->tone;
+        } else {
+            return {};
+        }
+    }
+    if (!out.empty())
+        out += static_cast<char>('0' + (tone == 0 ? 5 : tone));
+    return out;
 }
 
 } // namespace lumetra::reading

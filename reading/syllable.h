@@ -23,4 +23,10 @@ std::string RenderSyllable(std::string_view syllable, ToneStyle style, bool v);
 // ("zhōng", "jun1", "de", "lüè"): letters with ü as v, then the tone.
 std::string SyllableFromMarked(std::u16string_view reading);
 
+// A syllable as a person writes it in a words file (valid UTF-8): letters,
+// ü, v or u: for ü, and at most one tone mark (precomposed, or combining
+// after its letter) or a final tone digit 1-5, no tone being the neutral
+// one. In the table's form ("ci2", "lv4"), or empty when it is not one.
+std::string SyllableFromWritten(std::string_view written);
+
 } // namespace lumetra::reading

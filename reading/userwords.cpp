@@ -1,6 +1,7 @@
 #include "reading/userwords.h"
 
 #include "base/systemerror.h"
+#include "reading/syllable.h"
 #include "text/encoding.h"
 
 #include <algorithm>
@@ -14,30 +15,6 @@
 namespace lumetra::reading {
 
 namespace {
-
-// The letter a tone-marked vowel stands for, and its tone.
-struct Marked {
-    char32_t c;
-    char letter;
-    int tone;
-};
-constexpr Marked kMarked[] = {
-    {U'ā', 'a', 1}, {U'á', 'a', 2}, {U'ǎ', 'a', 3}, {U'à', 'a', 4}, {U'ē', 'e', 1}, {U'é', 'e', 2}, {U'ě', 'e', 3},
-    {U'è', 'e', 4}, {U'ī', 'i', 1}, {U'í', 'i', 2}, {U'ǐ', 'i', 3}, {U'ì', 'i', 4}, {U'ō', 'o', 1}, {U'ó', 'o', 2},
-    {U'ǒ', 'o', 3}, {U'ò', 'o', 4}, {U'ū', 'u', 1}, {U'ú', 'u', 2}, {U'ǔ', 'u', 3}, {U'ù', 'u', 4}, {U'ǖ', 'v', 1},
-    {U'ǘ', 'v', 2}, {U'ǚ', 'v', 3}, {U'ǜ', 'v', 4}, {U'ḿ', 'm', 2}, {U'ń', 'n', 2}, {U'ň', 'n', 3}, {U'ǹ', 'n', 4},
-};
-// Combining marks after a letter (decomposed text): macron, acute, caron, grave.
-int CombiningTone(char32_t c)
-{
-    switch (c) {
-    case 0x0304: return 1;
-    case 0x0301: return 2;
-    case 0x030C: return 3;
-    case 0x0300: return 4;
-    default: return 0;
-    }
-}
 
 bool IsBlank(char32_t c)
 {
@@ -57,73 +34,6 @@ bool Next(const unsigned char*& p, const unsigned char* end, char32_t& c)
     c = s.codePoint;
     p += s.length;
     return true;
-}
-
-// A syllable as written in a words file (UTF-8, valid), in the table's
-// form ("ci2") in `out`, or empty when it is not one: letters (ü, v or u:
-// for ü), at most one tone mark, or a final tone digit 1-5.
-void Normalise(std::string_view written, std::string& out)
-{
-    out.clear();
-    int tone = 0;
-    const auto* p = reinterpret_cast<const unsigned char*>(written.data());
-    const auto* end = p + written.size();
-    while (p < end) {
-        char32_t c = 0;
-        Next(p, end, c);
-        if (c >= U'A' && c <= U'Z')
-            c += U'a' - U'A';
-        if (c >= U'a' && c <= U'z') {
-            if (c == U'u' && p < end && *p == ':') {
-                out += 'v';
-                ++p;
-                continue;
-            }
-            out += static_cast<char>(c);
-        } else if (c == U'ü' || c == U'Ü') {
-            out += 'v';
-        } else if (c == 0x0308 && !out.empty() && out.back() == 'u') {
-            out.back() = 'v'; // u and a combining diaeresis
-        } else if (c >= U'1' && c <= U'5' && p == end && tone == 0) {
-            tone = static_cast<int>(c - U'0');
-        } else if (const int combining = CombiningTone(c); combining && !out.empty() && tone == 0) {
-            tone = combining;
-        } else {
-            const auto* m = std::find_if(std::begin(kMarked), std::end(kMarked),
-                                         [c](const Marked& k) { return k.c == c; });
-            if (m == std::end(kMarked) || tone != 0) {
-                out.clear();
-                return;
-            }
-            out += m->letter;
-            tone = m->tone;
-        }
-    }
-    if (!out.empty())
-        out += static_cast<char>('0' + (tone == 0 ? 5 : tone));
-}
-
-std::string Utf8(const std::u32string& s)
-{
-    std::string out;
-    for (const char32_t c : s) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | c >> 6);
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | c >> 12);
-            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | c >> 18);
-            out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
 }
 
 } // namespace
@@ -167,7 +77,6 @@ void UserWords::Add(std::string_view text, const std::string& name)
 void UserWords::Parse(std::string_view text, const std::string& name)
 {
     std::size_t lineNumber = 0;
-    std::string syllable;
     std::vector<std::string_view> fields;
     while (!text.empty()) {
         const std::size_t lf = text.find('\n');
@@ -209,10 +118,12 @@ void UserWords::Parse(std::string_view text, const std::string& name)
         const auto* w = reinterpret_cast<const unsigned char*>(fields[0].data());
         const auto* wordEnd = w + fields[0].size();
         while (w < wordEnd) {
+            const unsigned char* at = w;
             char32_t c = 0;
             Next(w, wordEnd, c);
             if (!table_->Find(c))
-                refuse("'" + std::string(fields[0]) + "': '" + Utf8(std::u32string(1, c)) +
+                refuse("'" + std::string(fields[0]) + "': '" +
+                       std::string(reinterpret_cast<const char*>(at), static_cast<std::size_t>(w - at)) +
                        "' is not a Chinese character the reading table reads");
             text_ += c;
         }
@@ -224,7 +135,7 @@ void UserWords::Parse(std::string_view text, const std::string& name)
                    std::to_string(fields.size() - 1) + " syllables");
         const std::size_t first = syllables_.size();
         for (std::size_t k = 1; k < fields.size(); ++k) {
-            Normalise(fields[k], syllable);
+            const std::string syllable = SyllableFromWritten(fields[k]);
             const std::uint16_t id = syllable.empty() ? ReadingTable::kNoSyllable : SyllableId(syllable);
             if (id == ReadingTable::kNoSyllable) {
                 syllables_.resize(first);
