@@ -2,6 +2,7 @@
 
 #include "base/exception.h"
 #include "base/worker.h"
+#include "conversion/transliterator.h"
 #include "platform/textbox.h"
 #include "stream/streamconverter.h"
 
@@ -40,7 +41,7 @@ std::shared_ptr<const reading::ReadingTable> InstalledTable()
         try {
             table = reading::ReadingTable::Open(stream::DefaultTablePath());
         } catch (const std::runtime_error& e) {
-            throw Exception(QStringLiteral("无法读取读音表（%1）").arg(QString::fromUtf8(e.what())));
+            throw Exception(QStringLiteral("无法读取读音表（%1）").arg(QString::fromUtf8(e.what())).toStdString());
         }
     }
     return table;
@@ -53,13 +54,15 @@ std::unique_ptr<reading::Annotator> MakeConverter(const TextBox& Memo_PY, const 
     reading::Style style;
     style.tone = choices.tone;
     style.format = format;
-    if (!choices.inWords)
-        return std::make_unique<reading::Annotator>(stream::DictionaryReadingTable(Memo_PY.Text()), style);
+    if (!choices.inWords) {
+        const Transliterator rule(Memo_PY.Text(), Transliterator::Scope::HeadsOnly);
+        return std::make_unique<reading::Annotator>(stream::RuleReadingTable(rule.Outputs()), style);
+    }
     const auto table = InstalledTable();
     try {
         return std::make_unique<reading::Annotator>(table, style, stream::LoadUserWords(table, {}, true));
     } catch (const stream::Failure& f) {
-        throw Exception(QStringLiteral("无法读取用户词表（%1）").arg(QString::fromStdString(f.message)));
+        throw Exception(QStringLiteral("无法读取用户词表（%1）").arg(QString::fromStdString(f.message)).toStdString());
     }
 }
 
@@ -181,7 +184,7 @@ ConvertReport ConvertMemoByEngine(TextBox& Memo1, TextBox& Memo2, const TextBox&
         Memo2.AddLines(empty);
         report.added = report.failed = report.total;
         report.firstFailed = 0;
-        report.firstError = e.Message();
+        report.firstError = QString::fromStdString(e.Message());
         return report;
     }
     std::vector<std::string> rows;

@@ -157,7 +157,7 @@ void TForm1::Button_PageClick()
     const QByteArray page = RubyPage(Memo1->Text(), Choices.tone);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(page) != page.size() || !file.commit())
-        throw Exception(QStringLiteral("无法保存注音网页“%1”：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw Exception(QStringLiteral("无法保存注音网页“%1”：%2").arg(QDir::toNativeSeparators(path), file.errorString()).toStdString());
     StatusBar1->showMessage(QStringLiteral("已保存注音网页：%1").arg(QDir::toNativeSeparators(path)));
 }
 

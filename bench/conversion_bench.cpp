@@ -3,7 +3,7 @@
 #include "conversion/dictionary.h"
 #include "conversion/script.h"
 #include "conversion/transliterator.h"
-#include "conversion/utf8transliterator.h"
+#include "text/utf8transliterator.h"
 #include "platform/textbox.h"
 
 #include <QCoreApplication>
@@ -50,7 +50,7 @@ BENCHMARK(NativeRule)->Unit(benchmark::kMillisecond);
 void NativeRuleUtf8(benchmark::State& state)
 {
     const Transliterator rule(Dictionary());
-    const Utf8Transliterator utf8(rule);
+    const Utf8Transliterator utf8(rule.Outputs());
     const QString text = MixedText();
     const QByteArray bytes = text.toUtf8();
     std::vector<char> out(utf8.OutputBound(bytes.size()));
@@ -68,7 +68,7 @@ void BuildTables(benchmark::State& state)
 {
     for (auto _ : state) {
         const Transliterator rule(Dictionary());
-        const Utf8Transliterator utf8(rule);
+        const Utf8Transliterator utf8(rule.Outputs());
         benchmark::DoNotOptimize(&utf8);
     }
 }

@@ -1,14 +1,11 @@
 #include "cli/pinyincli.h"
 
 #include "base/exception.h"
+#include "base/systemerror.h"
 #include "cli/options.h"
 #include "cli/output.h"
-#include "platform/formdescription.h"
-#include "platform/scripthost.h"
+#include "stream/defaultrule.h"
 #include "stream/streamconverter.h"
-
-#include <QCoreApplication>
-#include <QString>
 
 #include <cerrno>
 #include <csignal>
@@ -23,15 +20,6 @@
 namespace lumetra::cli {
 
 namespace {
-
-std::string VersionText()
-{
-    return FormDescription::Load(QStringLiteral("TForm1"))
-        .Control(QStringLiteral("Edit_SoftVer"))
-        .value(QStringLiteral("text"))
-        .toString()
-        .toStdString();
-}
 
 void Report(const Streams& io, const std::string& message)
 {
@@ -74,7 +62,6 @@ void SetUpProcess()
         if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF)
             ::open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
     std::signal(SIGPIPE, SIG_IGN);
-    ScriptControl::SetTimeLimit(ScriptControl::kNoTimeLimit);
 }
 
 int RunPinyin(const std::vector<std::string>& args, const Streams& io)
@@ -89,20 +76,8 @@ int RunPinyin(const std::vector<std::string>& args, const Streams& io)
     try {
         if (options->help || options->version) {
             Output out(io, std::nullopt);
-            out.Write(options->help ? std::string(kUsage) : "lumetra-pinyin (Lumetra) " + VersionText() + "\n");
+            out.Write(options->help ? std::string(kUsage) : "lumetra-pinyin (Lumetra) " + std::string(stream::ProgramVersion()) + "\n");
             return kOk;
-        }
-
-        // The script host needs an application object; the native rule does
-        // not.
-        std::unique_ptr<QCoreApplication> app;
-        if (options->settings.engine == stream::Engine::Script) {
-            if (!QCoreApplication::instance()) {
-                static int argc = 1;
-                static char name[] = "lumetra-pinyin";
-                static char* argv[] = {name, nullptr};
-                app = std::make_unique<QCoreApplication>(argc, argv);
-            }
         }
 
         std::vector<std::string> inputs = options->inputs;

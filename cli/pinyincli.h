@@ -17,9 +17,7 @@ struct Streams {
 //   way round, so that no file opened later takes its number (an input
 //   would look like the output) and using it fails as it should;
 // - a closed output pipe gives an error status instead of ending the process
-//   (SIGPIPE ignored);
-// - the script engine runs without a time limit: it runs on the embedded
-//   dictionary, where it always ends, so a long line only takes long.
+//   (SIGPIPE ignored).
 void SetUpProcess();
 
 // lumetra-pinyin: converts files or standard input to pinyin; `args` are the

@@ -46,7 +46,7 @@ ConvertReport ConvertMemo(TextBox& Memo1, TextBox& Memo2, TextBox& Memo_JS, cons
 {
     using namespace std::chrono_literals;
     if (tConverting)
-        throw Exception(QStringLiteral("A conversion is already running"));
+        throw Exception("A conversion is already running");
     tConverting = true;
     const auto running = qScopeGuard([] { tConverting = false; });
 

@@ -2,7 +2,7 @@
 
 #include "files/filesystem.h"
 #include "platform/resources.h"
-#include "text/textfile.h"
+#include "files/textfile.h"
 
 #include <QFileInfo>
 

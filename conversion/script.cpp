@@ -14,7 +14,7 @@ std::optional<QString> TryEvalScript(const QString& Code, const QString& Expr, Q
         control->ExecuteStatement(Code);
         return control->Eval(Expr);
     } catch (const Exception& e) {
-        error = e.Message();
+        error = QString::fromStdString(e.Message());
     } catch (const std::exception& e) {
         error = QString::fromLocal8Bit(e.what());
     } catch (...) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "text/utf8transliterator.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -42,6 +44,11 @@ public:
     // The output for one code unit (for a reading over 32 units, a view that
     // stays valid until the next such call on the same thread).
     std::u16string_view Output(char16_t c) const;
+    // The rule as Utf8Transliterator reads it; valid while this object is.
+    Utf8Transliterator::Rule Outputs() const
+    {
+        return [this](char16_t c) { return Output(c); };
+    }
     // Most output units one input unit can produce.
     std::size_t MaxExpansion() const { return maxExpansion_; }
     static constexpr std::size_t kSlack = 8;

@@ -23,7 +23,7 @@ namespace {
 [[noreturn]] void ThrowCreateError(const QString& fullPath, int err)
 {
     throw Exception(
-        QStringLiteral("Cannot create file \"%1\". %2").arg(fullPath, QString::fromLocal8Bit(SystemError(err))));
+        QStringLiteral("Cannot create file \"%1\". %2").arg(fullPath, QString::fromLocal8Bit(SystemError(err))).toStdString());
 }
 
 } // namespace
@@ -114,7 +114,7 @@ void AtomicFile::Write(const char* p, std::size_t left)
             continue;
         if (n <= 0) {
             lastError_ = n < 0 ? errno : ENOSPC;
-            throw Exception(QStringLiteral("Stream write error"));
+            throw Exception("Stream write error");
         }
         p += n;
         left -= static_cast<std::size_t>(n);
@@ -125,7 +125,7 @@ WrittenFile AtomicFile::Commit(bool sync)
 {
     if (sync && ::fsync(fd_) != 0 && errno != EINVAL) {
         lastError_ = errno;
-        throw Exception(QStringLiteral("Stream write error"));
+        throw Exception("Stream write error");
     }
     if (::rename(tempName_.constData(), QFile::encodeName(fullPath_).constData()) != 0) {
         lastError_ = errno;

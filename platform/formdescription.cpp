@@ -1,6 +1,6 @@
 #include "platform/formdescription.h"
 
-#include "text/textlines.h"
+#include "files/textlines.h"
 
 #include "base/exception.h"
 #include "platform/resources.h"
@@ -19,7 +19,7 @@ namespace {
 
 [[noreturn]] void Fault(const QString& where, const QString& what)
 {
-    throw Exception(QStringLiteral("Invalid window description: %1: %2").arg(where, what));
+    throw Exception(QStringLiteral("Invalid window description: %1: %2").arg(where, what).toStdString());
 }
 
 enum class Type { String, Integer, Boolean, Strings, Font, Controls };
@@ -184,7 +184,7 @@ FormDescription FormDescription::Parse(const QByteArray& json)
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
-        throw Exception(QStringLiteral("Invalid window description: %1").arg(error.errorString()));
+        throw Exception(QStringLiteral("Invalid window description: %1").arg(error.errorString()).toStdString());
     FormDescription d;
     d.form_ = doc.object();
     Check(d.form_);

@@ -41,7 +41,7 @@ QByteArray LoadResource(const QString& name, const QString& type)
 {
     auto data = FindResource(name, type);
     if (!data)
-        throw Exception(QStringLiteral("Resource %1 not found").arg(name));
+        throw Exception(QStringLiteral("Resource %1 not found").arg(name).toStdString());
     return *std::move(data);
 }
 

@@ -47,7 +47,7 @@ const ScriptEngineApi& Api()
 {
     const ScriptEngineApi* api = LoadApi();
     if (!api)
-        throw Exception(QStringLiteral("Class not registered"));
+        throw Exception("Class not registered");
     return *api;
 }
 
@@ -137,10 +137,10 @@ ScriptEngineApi::Outcome Run(ScriptEngine& engine, const QString& code, QString&
     const ScriptEngineApi::Outcome outcome = Api().evaluate(&engine, code, text);
     if (guard && Watchdog::Instance().Disarm(guard)) {
         Api().setInterrupted(&engine, false);
-        throw Exception(QStringLiteral("Script interrupted: time limit exceeded"));
+        throw Exception("Script interrupted: time limit exceeded");
     }
     if (outcome == ScriptEngineApi::Error)
-        throw Exception(text);
+        throw Exception(text.toStdString());
     return outcome;
 }
 
@@ -169,9 +169,9 @@ ScriptControl::~ScriptControl()
 std::unique_ptr<ScriptControl> ScriptControl::Create(const QString& progId)
 {
     if (progId.compare(QStringLiteral("ScriptControl"), Qt::CaseInsensitive) != 0)
-        throw Exception(QStringLiteral("Invalid class string"));
+        throw Exception("Invalid class string");
     if (!gAvailable.load())
-        throw Exception(QStringLiteral("Class not registered"));
+        throw Exception("Class not registered");
     EnginePtr engine = tPrepared ? std::move(tPrepared) : NewEngine();
     return std::unique_ptr<ScriptControl>(new ScriptControl(std::move(engine)));
 }
@@ -180,14 +180,14 @@ void ScriptControl::SetLanguage(const QString& language)
 {
     if (language.compare(QStringLiteral("JavaScript"), Qt::CaseInsensitive) != 0 &&
         language.compare(QStringLiteral("JScript"), Qt::CaseInsensitive) != 0)
-        throw Exception(QStringLiteral("Unsupported script language: %1").arg(language));
+        throw Exception(QStringLiteral("Unsupported script language: %1").arg(language).toStdString());
     languageSet_ = true;
 }
 
 void ScriptControl::ExecuteStatement(const QString& code)
 {
     if (!languageSet_)
-        throw Exception(QStringLiteral("Script language not set"));
+        throw Exception("Script language not set");
     QString ignored;
     Run(*engine_, code, ignored);
 }
@@ -195,11 +195,11 @@ void ScriptControl::ExecuteStatement(const QString& code)
 QString ScriptControl::Eval(const QString& expression)
 {
     if (!languageSet_)
-        throw Exception(QStringLiteral("Script language not set"));
+        throw Exception("Script language not set");
     QString text;
     switch (Run(*engine_, expression, text)) {
     case ScriptEngineApi::Undefined: return QString();
-    case ScriptEngineApi::Null: throw Exception(QStringLiteral("Invalid use of Null"));
+    case ScriptEngineApi::Null: throw Exception("Invalid use of Null");
     default: return text;
     }
 }

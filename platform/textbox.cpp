@@ -1,7 +1,7 @@
 #include "platform/textbox.h"
 
-#include "text/textfile.h"
-#include "text/textlines.h"
+#include "files/textfile.h"
+#include "files/textlines.h"
 
 namespace lumetra {
 

@@ -3,6 +3,8 @@
 #include "base/systemerror.h"
 
 #include <xxhash.h>
+// XXH3 with the widest vectors this processor has.
+#include <xxh_x86dispatch.h>
 
 #include <algorithm>
 #include <bit>
@@ -193,47 +195,59 @@ std::shared_ptr<ReadingTable> ReadingTable::Load(const unsigned char* base, std:
         if (c <= ' ' || c > '~')
             damaged("syllables");
 
-    // Every index, where it points.
-    auto goodEdges = [&](std::uint64_t start, std::uint64_t count) { return start + count <= edgeCount; };
-    auto goodSyllable = [&](std::uint16_t s) { return s < syllables; };
-    auto goodCharacter = [&](const Character& c) {
-        return goodEdges(c.childStart, c.childCount) && c.info < infoCount && c.wordClass < 16 && c.script <= 2 &&
-               (goodSyllable(c.syllable) || c.syllable == kNoSyllable);
+    // Every index, where it points. Each loop only gathers, without
+    // branches, whether a record is out of range (or the largest value);
+    // the verdict comes after it.
+    auto badEdges = [&](std::uint64_t start, std::uint64_t count) { return start + count > edgeCount; };
+    auto badSyllable = [&](std::uint16_t s) { return s >= syllables; };
+    auto badCharacter = [&](const Character& c) {
+        return badEdges(c.childStart, c.childCount) | (c.info >= infoCount) | (c.wordClass >= 16) | (c.script > 2) |
+               (badSyllable(c.syllable) & (c.syllable != kNoSyllable));
     };
+    bool bad = false;
     for (const Character& c : t->dense_)
-        if (!goodCharacter(c))
-            damaged("characters");
+        bad |= badCharacter(c);
+    if (bad)
+        damaged("characters");
     for (std::size_t i = 0; i < extraCount; ++i) {
         const Extra& e = t->extra_[i];
-        if (!goodCharacter(e.entry) || e.codePoint >= 0x110000 ||
-            (i > 0 && t->extra_[i - 1].codePoint >= e.codePoint))
+        if (badCharacter(e.entry) || e.codePoint >= 0x110000 || (i > 0 && t->extra_[i - 1].codePoint >= e.codePoint))
             damaged("characters");
         t->extraBlocks_[e.codePoint >> 8] = true;
     }
     for (const Node& n : t->nodes_)
-        if (!goodEdges(n.childStart, n.childCount) ||
-            std::uint64_t{n.readingStart} + h.maxWordLength > readingCount)
-            damaged("nodes");
-    auto goodEdge = [&](const Edge& e) { return e.Node() != 0 && e.Node() < nodeCount; };
+        bad |= badEdges(n.childStart, n.childCount) | (std::uint64_t{n.readingStart} + h.maxWordLength > readingCount);
+    if (bad)
+        damaged("nodes");
+    // Node 0 is never a target: 0 - 1 wraps past every bound.
+    if (nodeCount == 0 && (edgeCount != 0 || pairCount != 0))
+        damaged("nodes");
+    auto badEdge = [&](const Edge& e) { return std::uint64_t{e.Node()} - 1 >= std::uint64_t{nodeCount} - 1; };
     for (const Edge& e : t->edges_)
-        if (!goodEdge(e))
-            damaged("edges");
+        bad |= badEdge(e);
+    if (bad)
+        damaged("edges");
+    std::uint16_t largest = 0;
     for (const std::uint16_t s : t->readings_)
-        if (!goodSyllable(s))
-            damaged("word readings");
+        largest = std::max(largest, s);
+    if (readingCount != 0 && badSyllable(largest))
+        damaged("word readings");
     for (const CharInfo& info : t->infos_)
-        if (std::uint64_t{info.readingStart} + info.readingCount > charReadingCount ||
-            info.commonCount > info.readingCount)
-            damaged("character readings");
+        bad |= (std::uint64_t{info.readingStart} + info.readingCount > charReadingCount) |
+               (info.commonCount > info.readingCount);
+    largest = 0;
     for (const std::uint16_t s : t->charReadings_)
-        if (!goodSyllable(s))
-            damaged("character readings");
+        largest = std::max(largest, s);
+    if (bad || (charReadingCount != 0 && badSyllable(largest)))
+        damaged("character readings");
     for (const Rule& r : t->rules_)
-        if (r.key != 0 && (!goodSyllable(r.syllable) || (r.key >> 24) >= kRuleKindCount))
-            damaged("rules");
+        bad |= (r.key != 0) & (badSyllable(r.syllable) | ((r.key >> 24) >= kRuleKindCount));
+    if (bad)
+        damaged("rules");
     for (const PairSlot& p : t->pairs_)
-        if (p.a != 0 && (!goodEdge(p.edge) || !goodSyllable(p.first) || !goodSyllable(p.second)))
-            damaged("pairs");
+        bad |= (p.a != 0) & (badEdge(p.edge) | badSyllable(p.first) | badSyllable(p.second));
+    if (bad)
+        damaged("pairs");
     return t;
 }
 

@@ -4,16 +4,10 @@
 #include "base/programpath.h"
 #include "base/systemerror.h"
 #include "base/worker.h"
-#include "conversion/command.h"
-#include "conversion/dictionary.h"
-#include "conversion/script.h"
-#include "conversion/transliterator.h"
-#include "conversion/utf8transliterator.h"
-#include "stream/defaultrule.h"
-#include "platform/textbox.h"
 #include "reading/syllable.h"
-
-#include <QString>
+#include "stream/defaultrule.h"
+#include "stream/scriptlinesapi.h"
+#include "text/utf8transliterator.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -26,6 +20,7 @@
 #include <span>
 #include <stdexcept>
 
+#include <dlfcn.h>
 #include <poll.h>
 #include <sched.h>
 #include <sys/stat.h>
@@ -83,7 +78,6 @@ std::shared_ptr<const ReadingTable> OpenTable(const std::string& path)
 std::shared_ptr<const reading::UserWords> LoadUserWords(const std::shared_ptr<const ReadingTable>& table,
                                                         const std::vector<std::string>& files, bool userFile)
 {
-    auto words = std::make_shared<reading::UserWords>(table);
     std::vector<std::string> all = files;
     if (userFile) {
         const std::string own = reading::UserWords::UserFilePath();
@@ -91,6 +85,9 @@ std::shared_ptr<const reading::UserWords> LoadUserWords(const std::shared_ptr<co
         if (!own.empty() && ::stat(own.c_str(), &st) == 0)
             all.push_back(own);
     }
+    if (all.empty())
+        return nullptr;
+    auto words = std::make_shared<reading::UserWords>(table);
     for (const std::string& file : all) {
         try {
             words->AddFile(file);
@@ -101,18 +98,13 @@ std::shared_ptr<const reading::UserWords> LoadUserWords(const std::shared_ptr<co
     return words;
 }
 
-namespace {
-
-// The window's rule on heads alone says what each character reads as: its
-// reading and a space; what is no head is copied as it is.
-template <typename Output>
-std::shared_ptr<const ReadingTable> HeadsTable(const Output& output)
+std::shared_ptr<const ReadingTable> RuleReadingTable(const Utf8Transliterator::Rule& rule)
 {
     std::vector<std::pair<char32_t, std::string>> readings;
     for (char32_t c = 0; c < 0x10000; ++c) {
         if (c >= 0xD800 && c < 0xE000)
             continue;
-        std::u16string_view out = output(static_cast<char16_t>(c));
+        std::u16string_view out = rule(static_cast<char16_t>(c));
         if (out.size() < 2 || out.back() != u' ')
             continue;
         out.remove_suffix(1);
@@ -121,14 +113,12 @@ std::shared_ptr<const ReadingTable> HeadsTable(const Output& output)
     return ReadingTable::FromCharacters(readings);
 }
 
-} // namespace
-
 std::shared_ptr<const ReadingTable> WindowReadingTable()
 {
     // From the tables built with the program: nothing decoded at start.
-    const Utf8Tables& tables = DefaultRuleTables(Transliterator::Scope::HeadsOnly);
+    const Utf8Tables& tables = DefaultRuleTables(RuleScope::HeadsOnly);
     std::u16string units;
-    return HeadsTable([&](char16_t c) {
+    return RuleReadingTable([&](char16_t c) {
         const std::uint32_t e = tables.table[c];
         units.clear();
         Decode(InputEncoding::Utf8, tables.packed + (e >> 8), e & 0xFF, true, false, units);
@@ -136,13 +126,58 @@ std::shared_ptr<const ReadingTable> WindowReadingTable()
     });
 }
 
-std::shared_ptr<const ReadingTable> DictionaryReadingTable(const QString& dictionary)
+namespace {
+
+// The script-lines module beside the program, else the installed one.
+const ScriptLinesApi& ScriptLinesModule()
 {
-    const Transliterator rule(dictionary, Transliterator::Scope::HeadsOnly);
-    return HeadsTable([&](char16_t c) { return rule.Output(c); });
+    static std::string error;
+    static const ScriptLinesApi* const api = []() -> const ScriptLinesApi* {
+        std::string paths[2] = {{}, LUMETRA_SCRIPT_LINES_INSTALLED};
+        if (const std::string folder = ProgramFolder(); !folder.empty())
+            paths[0] = folder + LUMETRA_SCRIPT_LINES_BESIDE;
+        for (const std::string& path : paths) {
+            if (path.empty())
+                continue;
+            if (void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+                using Entry = const ScriptLinesApi* (*)();
+                if (const auto entry = reinterpret_cast<Entry>(::dlsym(module, "lumetra_script_lines_api")))
+                    return entry();
+                ::dlclose(module);
+            }
+            if (const char* why = ::dlerror())
+                error = why;
+        }
+        return nullptr;
+    }();
+    if (!api)
+        throw Failure{kScriptError, "cannot load the script engine: " + error};
+    return *api;
 }
 
-namespace {
+// One thread's converter of lines through the window's script.
+class ScriptLineConverter {
+public:
+    ScriptLineConverter() : api_(ScriptLinesModule())
+    {
+        std::string error;
+        lines_ = api_.create(error);
+        if (!lines_)
+            throw Failure{kScriptError, "the script engine failed: " + error};
+    }
+    ~ScriptLineConverter() { api_.destroy(lines_); }
+    ScriptLineConverter(const ScriptLineConverter&) = delete;
+    ScriptLineConverter& operator=(const ScriptLineConverter&) = delete;
+
+    bool Convert(std::u16string_view line, std::string& out, std::string& error)
+    {
+        return api_.convert(lines_, line, out, error);
+    }
+
+private:
+    const ScriptLinesApi& api_;
+    ScriptLines* lines_ = nullptr;
+};
 
 constexpr std::size_t kChunk = 1 << 20;
 constexpr std::size_t kScriptLineLimit = 100000; // UTF-16 code units
@@ -250,13 +285,12 @@ public:
     explicit Impl(const StreamSettings& settings) : options_(settings)
     {
         if (options_.engine == Engine::Script) {
-            memoPY_.SetText(EmbeddedDictionaryText());
-            memoJSMB_.SetText(ScriptTemplate());
+            script_ = std::make_unique<ScriptLineConverter>();
         } else if (options_.WindowRule()) {
             // Text in other encodings is decoded, then converted as UTF-8 by
             // the same tables (the UTF-8 form of the rule's output).
-            utf8_ = std::make_unique<RuleLines>(DefaultRuleTables(
-                options_.hanOnly ? Transliterator::Scope::HeadsOnly : Transliterator::Scope::Everything));
+            utf8_ = std::make_unique<RuleLines>(
+                DefaultRuleTables(options_.hanOnly ? RuleScope::HeadsOnly : RuleScope::Everything));
         } else if (options_.InContext()) {
             const std::shared_ptr<const ReadingTable> table = OpenTable(options_.table);
             utf8_ = std::make_unique<Annotator>(table, options_.style,
@@ -578,19 +612,12 @@ private:
     void FlushScriptLine(Sink& out, bool lineFeed)
     {
         CheckScriptLine();
-        // Every unit is data: QString::fromUtf16 would take a leading U+FEFF
-        // or U+FFFE for a byte-order mark.
-        const QString line(reinterpret_cast<const QChar*>(pendingLine_.data()),
-                           static_cast<qsizetype>(pendingLine_.size()));
         ++scriptLine_;
-        QString error;
-        const std::optional<QString> converted = TryConvertLineByScript(line, memoJS_, memoPY_, memoJSMB_, error);
-        if (!converted)
-            throw Failure{kScriptError, name_ + ":" + std::to_string(scriptLine_) +
-                                            ": the script engine failed: " + error.toStdString()};
-        const QString& result = *converted;
         bytes_.clear();
-        AppendUtf8(bytes_, reinterpret_cast<const char16_t*>(result.utf16()), static_cast<std::size_t>(result.size()));
+        std::string error;
+        if (!script_->Convert(pendingLine_, bytes_, error))
+            throw Failure{kScriptError, name_ + ":" + std::to_string(scriptLine_) +
+                                            ": the script engine failed: " + error};
         if (lineFeed)
             bytes_.push_back('\n');
         out.Write(bytes_);
@@ -602,7 +629,7 @@ private:
     std::unique_ptr<char[]> converted_; // the reading engine's output on other encodings
     std::size_t convertedSize_ = 0;
     bool started_ = false;
-    StringBox memoJS_, memoPY_, memoJSMB_;
+    std::unique_ptr<ScriptLineConverter> script_;
     InputEncoding encoding_ = InputEncoding::Utf8;
     std::string name_;
     Position position_;

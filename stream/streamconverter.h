@@ -2,8 +2,7 @@
 
 #include "reading/annotator.h"
 #include "text/encoding.h"
-
-#include <QString>
+#include "text/utf8transliterator.h"
 
 #include <cstdint>
 #include <memory>
@@ -79,13 +78,15 @@ std::string DefaultTablePath(const char* selfLink = "/proc/self/exe");
 // The window's dictionary as a table: for each character it lists, the one
 // reading the window's rule gives it (built as the default mode's rule is).
 std::shared_ptr<const ReadingTable> WindowReadingTable();
-// The same for a dictionary text in the window's format (the window's
-// Memo_PY, which the user may have changed).
-std::shared_ptr<const ReadingTable> DictionaryReadingTable(const QString& dictionary);
+// The same for a rule given by its output for each code unit (the window's
+// rule on its Memo_PY, which the user may have changed, heads only): the
+// units whose output is a reading and a space.
+std::shared_ptr<const ReadingTable> RuleReadingTable(const Utf8Transliterator::Rule& rule);
 
 // The user's words for `table`: the files of --words, then the per-user
-// file when `userFile` and it exists. Throws Failure: a malformed line
-// (status 2), a file that cannot be read (status 3).
+// file when `userFile` and it exists; null when there is no file. Throws
+// Failure: a malformed line (status 2), a file that cannot be read
+// (status 3).
 std::shared_ptr<const reading::UserWords> LoadUserWords(const std::shared_ptr<const ReadingTable>& table,
                                                         const std::vector<std::string>& files, bool userFile);
 

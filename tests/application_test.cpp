@@ -41,7 +41,7 @@ TEST(Application, GuardShowsEscapedExceptionsAndGoesOn)
     QList<MessageBoxRequest> shown;
     Application::SetMessageSink([&](const MessageBoxRequest& r) { shown.append(r); });
     Application::Instance()->SetTitle(QStringLiteral("Lumetra"));
-    EXPECT_FALSE(Application::Instance()->Guard([] { throw Exception(QStringLiteral("Resource Pinyin not found")); }));
+    EXPECT_FALSE(Application::Instance()->Guard([] { throw Exception("Resource Pinyin not found"); }));
     EXPECT_TRUE(Application::Instance()->Guard([] {}));
     // Not only the program's own errors: anything thrown, and a window that
     // cannot be built from its description.

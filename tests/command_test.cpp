@@ -265,7 +265,7 @@ TEST(ConversionCommand, ARunCannotBeNestedAndIsCancelledOnAnyWayOut)
                                  try {
                                      inner.Run();
                                  } catch (const Exception& e) {
-                                     nestedRefused = e.Message() == QStringLiteral("A conversion is already running");
+                                     nestedRefused = e.Message() == "A conversion is already running";
                                      throw;
                                  }
                                  return true;

@@ -3,7 +3,7 @@
 #include "platform/resources.h"
 #include "platform/textbox.h"
 #include "tests/testsupport.h"
-#include "text/textfile.h"
+#include "files/textfile.h"
 
 #include <QFileInfo>
 #include <QSet>

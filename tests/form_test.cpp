@@ -123,7 +123,7 @@ TEST(Form, HandlersAreBoundByTheNamesTheDescriptionGives)
         missing.BindHandlers(handlers);
         ADD_FAILURE() << "no exception";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Handler 'Other' not found"));
+        EXPECT_EQ(QString::fromStdString(e.Message()), QStringLiteral("Handler 'Other' not found"));
     }
 }
 
@@ -183,7 +183,7 @@ TEST(FormDescription, AFaultyDescriptionIsRefusedNamingTheField)
             ChangedDescription(c.change);
             ADD_FAILURE() << "accepted: " << c.message;
         } catch (const Exception& e) {
-            EXPECT_EQ(e.Message(), QStringLiteral("Invalid window description: ") + QString::fromUtf8(c.message));
+            EXPECT_EQ(QString::fromStdString(e.Message()), QStringLiteral("Invalid window description: ") + QString::fromUtf8(c.message));
         }
     }
 }
@@ -199,7 +199,7 @@ TEST(Form, AControlTheProgramNeedsMustBeThereAndOfItsKind)
             form.Require<QPushButton>(QString::fromLatin1(name), "button");
             ADD_FAILURE() << name;
         } catch (const Exception& e) {
-            EXPECT_EQ(e.Message(),
+            EXPECT_EQ(QString::fromStdString(e.Message()),
                       QStringLiteral("Invalid window description: control \"%1\" is missing or is not a button")
                           .arg(QString::fromLatin1(name)));
         }

@@ -9,8 +9,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "platform/scripthost.h"
-
 #include <fcntl.h>
 #include <random>
 #include <sys/wait.h>
@@ -342,25 +340,51 @@ TEST(PinyinCli, AnInputThatIsTheOutputFileIsRefused)
         "lumetra-pinyin: f: input file is output file\nlumetra-pinyin: (standard input): input file is output file\n");
 }
 
-TEST(PinyinCli, ScriptEngineFailuresAreReportedAndLongLinesHaveNoTimeLimit)
+// A copy of the program in a tree of its own: with the script-lines module
+// beside it but no script engine, each line fails as the window's host does
+// without one; without the module, the run says so at once.
+TEST(PinyinCli, ScriptEngineFailuresAreReported)
 {
-    ScriptControl::SetAvailable(false);
-    const RunResult failed = RunCli({"--engine=script"}, "中\n文\n");
-    ScriptControl::SetAvailable(true);
-    EXPECT_EQ(failed.status, 4);
-    EXPECT_EQ(failed.out, "");
-    EXPECT_EQ(failed.err, "lumetra-pinyin: (standard input):1: the script engine failed: Class not registered\n");
+    for (const char* installed : {LUMETRA_SCRIPT_ENGINE_INSTALLED, LUMETRA_SCRIPT_LINES_INSTALLED})
+        if (::access(installed, F_OK) == 0)
+            GTEST_SKIP() << installed << " is installed: the copy would find it";
+    ScopedWorkDir dir;
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral("tree/bin")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(LUMETRA_PINYIN), QStringLiteral("tree/bin/lumetra-pinyin")));
+    const QString module = QStringLiteral("tree/bin/" LUMETRA_SCRIPT_LINES_BESIDE);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(module).path()));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(LUMETRA_SCRIPT_LINES), module));
+    auto run = [] {
+        test::ChildProcess child = test::Spawn({"tree/bin/lumetra-pinyin", "--engine=script"}, {});
+        test::WriteAll(child.in, "中\n文\n");
+        ::close(std::exchange(child.in, -1));
+        RunResult r;
+        r.out = test::ReadFor(child.out, 1 << 20, 10000);
+        r.err = test::ReadFor(child.err, 1 << 20, 10000);
+        const int status = child.Wait();
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return r;
+    };
+    const RunResult noEngine = run();
+    EXPECT_EQ(noEngine.status, 4);
+    EXPECT_EQ(noEngine.out, "");
+    EXPECT_EQ(noEngine.err, "lumetra-pinyin: (standard input):1: the script engine failed: Class not registered\n");
 
-    // However short the host's limit was, the tool's process set-up lifts
-    // it: the tool waits for its line.
-    const auto saved = ScriptControl::TimeLimit();
-    ScriptControl::SetTimeLimit(std::chrono::milliseconds(1));
-    lumetra::cli::SetUpProcess();
+    ASSERT_TRUE(QFile::remove(module));
+    const RunResult noModule = run();
+    EXPECT_EQ(noModule.status, 4);
+    EXPECT_EQ(noModule.out, "");
+    EXPECT_TRUE(noModule.err.startsWith("lumetra-pinyin: cannot load the script engine: ")) << noModule.err.toStdString();
+}
+
+// The tool's script host has no time limit (the script always ends on the
+// embedded dictionary): a long line only takes long.
+TEST(PinyinCli, ScriptEngineTakesLongLinesWhole)
+{
     QByteArray longLine;
     for (int i = 0; i < 400; ++i)
         longLine += kSample;
     const RunResult r = RunCli({"--engine=script"}, "中\n" + longLine + "\n");
-    ScriptControl::SetTimeLimit(saved);
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, "zhōng \n" + Native(longLine) + "\n");
 

@@ -1,6 +1,6 @@
 #include "base/exception.h"
 #include "tests/testsupport.h"
-#include "text/textfile.h"
+#include "files/textfile.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +66,7 @@ TEST(LoadTextFile, ReadsAFileAndReportsAMissingOne)
         LoadTextFile(QStringLiteral("missing.txt"));
         FAIL() << "no exception";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Cannot open file \"%1\". No such file or directory")
+        EXPECT_EQ(QString::fromStdString(e.Message()), QStringLiteral("Cannot open file \"%1\". No such file or directory")
                                    .arg(dir.file(QStringLiteral("missing.txt"))));
     }
 }

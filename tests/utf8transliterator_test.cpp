@@ -1,6 +1,6 @@
 #include "conversion/dictionary.h"
 #include "conversion/transliterator.h"
-#include "conversion/utf8transliterator.h"
+#include "text/utf8transliterator.h"
 #include "stream/defaultrule.h"
 #include "text/encoding.h"
 
@@ -51,7 +51,7 @@ std::pair<std::string, std::size_t> Direct(const Utf8Transliterator& utf8, const
 
 TEST(Utf8Transliterator, AgreesWithTheUtf16RuleOnRandomBytes)
 {
-    const Utf8Transliterator utf8(Rule());
+    const Utf8Transliterator utf8(Rule().Outputs());
     // Bytes drawn from well-formed characters and from the edges of UTF-8:
     // lone continuation bytes, overlong and surrogate leads, bytes past F4.
     const std::string pieces[] = {"a",
@@ -121,9 +121,9 @@ TEST(Utf8Transliterator, GeneratedTablesAreTheDictionarys)
 {
     for (const auto scope : {Transliterator::Scope::Everything, Transliterator::Scope::HeadsOnly}) {
         const Transliterator rule(EmbeddedDictionaryText(), scope);
-        const Utf8Transliterator built(rule);
+        const Utf8Transliterator built(rule.Outputs());
         const Utf8Tables want = built.Tables();
-        const Utf8Tables& got = lumetra::stream::DefaultRuleTables(scope);
+        const Utf8Tables& got = lumetra::stream::DefaultRuleTables(scope == Transliterator::Scope::HeadsOnly ? lumetra::stream::RuleScope::HeadsOnly : lumetra::stream::RuleScope::Everything);
         ASSERT_NE(want.table, nullptr);
         EXPECT_TRUE(std::equal(want.table, want.table + 65536, got.table));
         ASSERT_EQ(want.packedSize, got.packedSize);

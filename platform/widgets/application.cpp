@@ -107,7 +107,7 @@ bool Application::Guard(const std::function<void()>& handler)
         handler();
         return true;
     } catch (const Exception& e) {
-        ShowException(e.Message());
+        ShowException(QString::fromStdString(e.Message()));
     } catch (const std::exception& e) {
         ShowException(QString::fromLocal8Bit(e.what()));
     } catch (...) {

@@ -124,7 +124,7 @@ Form::Form(const FormDescription& d, QWidget* parent) : QWidget(parent)
 void Form::MissingControl(const QString& name, const char* kind)
 {
     throw Exception(QStringLiteral("Invalid window description: control \"%1\" is missing or is not a %2")
-                        .arg(name, QLatin1String(kind)));
+                        .arg(name, QLatin1String(kind)).toStdString());
 }
 
 void Form::BindHandlers(const Handlers& handlers)
@@ -132,7 +132,7 @@ void Form::BindHandlers(const Handlers& handlers)
     auto find = [&](const QString& name) {
         const auto it = handlers.find(name);
         if (it == handlers.end())
-            throw Exception(QStringLiteral("Handler '%1' not found").arg(name));
+            throw Exception(QStringLiteral("Handler '%1' not found").arg(name).toStdString());
         return it.value();
     };
     auto guarded = [](std::function<void()> handler) { return [handler] { Application::Instance()->Guard(handler); }; };
@@ -147,7 +147,7 @@ void Form::BindHandlers(const Handlers& handlers)
         else if (auto* memo = qobject_cast<Memo*>(b.control); memo && b.event == QLatin1String("onDblClick"))
             connect(memo, &Memo::doubleClicked, this, run);
         else
-            throw Exception(QStringLiteral("Event %1 of %2 is not supported").arg(b.event, b.control->objectName()));
+            throw Exception(QStringLiteral("Event %1 of %2 is not supported").arg(b.event, b.control->objectName()).toStdString());
     }
 }
 

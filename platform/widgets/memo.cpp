@@ -1,6 +1,6 @@
 #include "platform/widgets/memo.h"
 
-#include "text/textlines.h"
+#include "files/textlines.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPlainTextEdit>

@@ -1,4 +1,4 @@
-#include "text/textfile.h"
+#include "files/textfile.h"
 
 #include "base/exception.h"
 
@@ -29,7 +29,7 @@ QString DecodeWhole(InputEncoding encoding, QByteArrayView bytes)
     std::u16string units;
     units.reserve(static_cast<std::size_t>(bytes.size()));
     if (Decode(encoding, bytes.data(), static_cast<std::size_t>(bytes.size()), true, true, units).unsupported)
-        throw Exception(QStringLiteral("Cannot decode the text: this system has no converter for GBK (code page 936)"));
+        throw Exception("Cannot decode the text: this system has no converter for GBK (code page 936)");
     // Not QString::fromUtf16, which would take a leading U+FEFF or U+FFFE
     // of the text for a byte-order mark.
     return QString(reinterpret_cast<const QChar*>(units.data()), static_cast<qsizetype>(units.size()));
@@ -73,7 +73,7 @@ QString LoadTextFile(const QString& fileName)
         bytes = file.readAll();
     if (file.error() != QFile::NoError)
         throw Exception(QStringLiteral("Cannot open file \"%1\". %2")
-                            .arg(QFileInfo(fileName).absoluteFilePath(), file.errorString()));
+                            .arg(QFileInfo(fileName).absoluteFilePath(), file.errorString()).toStdString());
     return DecodeTextFile(bytes);
 }
 

@@ -1,6 +1,5 @@
-#include "conversion/utf8transliterator.h"
+#include "text/utf8transliterator.h"
 
-#include "conversion/transliterator.h"
 #include "text/encoding.h"
 
 #include <cstring>
@@ -27,15 +26,15 @@ Utf8Tables Utf8Transliterator::Tables() const
     return {table_, packed_, packedSize_, maxPerByte_};
 }
 
-Utf8Transliterator::Utf8Transliterator(const Transliterator& rule) : ownTable_(65536), surrogateOutput_(2048)
+Utf8Transliterator::Utf8Transliterator(const Rule& rule) : ownTable_(65536), surrogateOutput_(2048)
 {
     std::size_t maxLen = 1, bound = 16;
     for (std::uint32_t c = 0; c < 65536; ++c)
-        bound += 3 * rule.Output(static_cast<char16_t>(c)).size();
+        bound += 3 * rule(static_cast<char16_t>(c)).size();
     ownPacked_.resize(bound);
     char* d = ownPacked_.data();
     for (std::uint32_t c = 0; c < 65536; ++c) {
-        const std::u16string_view output = rule.Output(static_cast<char16_t>(c));
+        const std::u16string_view output = rule(static_cast<char16_t>(c));
         if (c >= 0xD800 && c < 0xE000) {
             surrogateOutput_[c - 0xD800] = output;
             surrogatesCopied_ = surrogatesCopied_ && output.size() == 1 && output[0] == c;

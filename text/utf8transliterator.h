@@ -4,13 +4,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 namespace lumetra {
-
-class Transliterator;
 
 // The tables Utf8Transliterator converts by, for a rule whose outputs are
 // all at most 255 bytes and which leaves surrogate halves as they are (the
@@ -22,14 +22,17 @@ struct Utf8Tables {
     std::size_t maxPerByte;     // the longest output
 };
 
-// The transliteration rule applied straight to UTF-8 bytes, for bulk
-// conversion: the output is the UTF-8 form of what Transliterator gives for
-// the UTF-16 form of the input, without the UTF-16 detour. A character
+// A transliteration rule (an output for each UTF-16 code unit) applied
+// straight to UTF-8 bytes, for bulk conversion: the output is the UTF-8 form
+// of what the rule gives for the UTF-16 form of the input, without the
+// UTF-16 detour. A character
 // outside the Basic Multilingual Plane is converted as its two surrogate
 // halves, as the rule says.
 class Utf8Transliterator {
 public:
-    explicit Utf8Transliterator(const Transliterator& rule);
+    // The rule's output for each of the 65,536 code units, read once here.
+    using Rule = std::function<std::u16string_view(char16_t)>;
+    explicit Utf8Transliterator(const Rule& rule);
     // Over tables that outlive it (nothing is built).
     explicit Utf8Transliterator(const Utf8Tables& tables);
     Utf8Transliterator(const Utf8Transliterator&) = delete;

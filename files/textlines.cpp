@@ -1,4 +1,4 @@
-#include "text/textlines.h"
+#include "files/textlines.h"
 
 namespace lumetra::textlines {
 
