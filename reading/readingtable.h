@@ -46,10 +46,9 @@ public:
         }
     };
     struct PairSlot {
-        std::uint32_t a, b;
-        Edge edge;
+        Edge edge; // along the second character
+        std::uint32_t a;
         std::uint16_t first, second;
-        std::uint32_t reserved;
     };
     static_assert(sizeof(PairSlot) == sizeof(format::PairSlot) && sizeof(Edge) == 8);
 
@@ -94,7 +93,7 @@ public:
         std::uint32_t h = PairHash(a, b) & pairMask_;
         for (std::size_t probes = 0; probes < pairs_.size(); ++probes, h = (h + 1) & pairMask_) {
             const PairSlot& slot = pairs_[h];
-            if (slot.a == a && slot.b == b)
+            if (slot.a == a && slot.edge.CodePoint() == b)
                 return &slot;
             if (slot.a == 0)
                 return nullptr;

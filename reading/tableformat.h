@@ -20,7 +20,7 @@ namespace lumetra::reading::format {
 // format:begin
 
 inline constexpr char kMagic[8] = "LMREAD\x1A";
-inline constexpr std::uint32_t kVersion = 6;
+inline constexpr std::uint32_t kVersion = 7;
 // Written as the writer's machine stores it: 04 03 02 01 on little-endian.
 inline constexpr std::uint32_t kByteOrder = 0x01020304;
 inline constexpr std::uint16_t kNoSyllable = 0xFFFF;
@@ -170,14 +170,13 @@ struct Rule {
 };
 
 // The first two characters of a word, the edge they lead along and, when
-// they are a word themselves, their readings.
+// they are a word themselves, their readings. The edge's code point is the
+// second character.
 struct PairSlot {
-    std::uint32_t a; // 0: an empty slot
-    std::uint32_t b;
     std::uint64_t edge;
+    std::uint32_t a; // the first character; 0: an empty slot
     std::uint16_t first;
     std::uint16_t second;
-    std::uint32_t reserved;
 };
 
 // format:end

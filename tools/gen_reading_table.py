@@ -557,7 +557,7 @@ def write_table(lex, rules, path, order="<"):
         at += len(s)
     offsets.append(at)
     # Hash table of the first two characters of every word: slots of
-    # (first, second, edge, readings of the two when they are a word),
+    # (edge, first, readings of the two when they are a word),
     # linear probing, at most half full.
     pair_edges = []
     for prefix in trie:
@@ -575,8 +575,9 @@ def write_table(lex, rules, path, order="<"):
         while slots[h] is not None:
             h = (h + 1) & mask
         slots[h] = item
-    pair_table = b"".join(FMT.pack("PairSlot", order, a=a, b=b, edge=e, first=f, second=s)
-                          for a, b, e, f, s in (slot or (0, 0, 0, 0, 0) for slot in slots))
+    # (The edge carries the second character as its code point.)
+    pair_table = b"".join(FMT.pack("PairSlot", order, edge=e, a=a, first=f, second=s)
+                          for a, _, e, f, s in (slot or (0, 0, 0, 0, 0) for slot in slots))
     # And a filter of 2^kPairFilterBits bits in front of it, small enough to
     # stay in the processor's cache: a pair whose bit is clear starts no word.
     pair_filter = [0] * (1 << (FMT.kPairFilterBits - 6))
