@@ -2,6 +2,8 @@
 
 #include <climits>
 #include <cstdlib>
+
+#include <dlfcn.h>
 #include <sys/auxv.h>
 #include <unistd.h>
 
@@ -23,6 +25,26 @@ std::string ProgramFolder(const char* selfLink)
         return {};
     self.erase(self.find_last_of('/') + 1);
     return self;
+}
+
+const void* LoadModuleEntry(const char* beside, const char* installed, const char* entry, std::string& error)
+{
+    std::string paths[2] = {{}, installed};
+    if (const std::string folder = ProgramFolder(); !folder.empty())
+        paths[0] = folder + beside;
+    for (const std::string& path : paths) {
+        if (path.empty())
+            continue;
+        if (void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+            using Entry = const void* (*)();
+            if (const auto function = reinterpret_cast<Entry>(::dlsym(module, entry)))
+                return function();
+            ::dlclose(module);
+        }
+        if (const char* why = ::dlerror())
+            error = why;
+    }
+    return nullptr;
 }
 
 } // namespace lumetra

@@ -11,4 +11,11 @@ namespace lumetra {
 // process started in.
 std::string ProgramFolder(const char* selfLink = "/proc/self/exe");
 
+// What the entry point `entry` of one of the program's modules returns (a
+// function without arguments that returns a pointer): the module at
+// `beside`, a path relative to the program's folder (the same in the build
+// tree and the installed tree), else the one at `installed`. Null when
+// neither loads, with `error` set to the loader's message.
+const void* LoadModuleEntry(const char* beside, const char* installed, const char* entry, std::string& error);
+
 } // namespace lumetra

@@ -4,8 +4,6 @@
 #include "base/programpath.h"
 #include "platform/scriptengineapi.h"
 
-#include <dlfcn.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <map>
@@ -24,21 +22,10 @@ std::atomic<long long> gTimeLimitMs{30000};
 // neither loads.
 const ScriptEngineApi* LoadApi()
 {
-    static const ScriptEngineApi* const api = []() -> const ScriptEngineApi* {
-        std::string paths[2] = {{}, LUMETRA_SCRIPT_ENGINE_INSTALLED};
-        if (const std::string folder = ProgramFolder(); !folder.empty())
-            paths[0] = folder + LUMETRA_SCRIPT_ENGINE_BESIDE;
-        for (const std::string& path : paths) {
-            if (path.empty())
-                continue;
-            if (void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-                using Entry = const ScriptEngineApi* (*)();
-                if (const auto entry = reinterpret_cast<Entry>(::dlsym(module, "lumetra_script_engine_api")))
-                    return entry();
-                ::dlclose(module);
-            }
-        }
-        return nullptr;
+    static const ScriptEngineApi* const api = [] {
+        std::string ignored;
+        return static_cast<const ScriptEngineApi*>(LoadModuleEntry(
+            LUMETRA_SCRIPT_ENGINE_BESIDE, LUMETRA_SCRIPT_ENGINE_INSTALLED, "lumetra_script_engine_api", ignored));
     }();
     return api;
 }

@@ -20,7 +20,6 @@
 #include <span>
 #include <stdexcept>
 
-#include <dlfcn.h>
 #include <poll.h>
 #include <sched.h>
 #include <sys/stat.h>
@@ -132,23 +131,9 @@ namespace {
 const ScriptLinesApi& ScriptLinesModule()
 {
     static std::string error;
-    static const ScriptLinesApi* const api = []() -> const ScriptLinesApi* {
-        std::string paths[2] = {{}, LUMETRA_SCRIPT_LINES_INSTALLED};
-        if (const std::string folder = ProgramFolder(); !folder.empty())
-            paths[0] = folder + LUMETRA_SCRIPT_LINES_BESIDE;
-        for (const std::string& path : paths) {
-            if (path.empty())
-                continue;
-            if (void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-                using Entry = const ScriptLinesApi* (*)();
-                if (const auto entry = reinterpret_cast<Entry>(::dlsym(module, "lumetra_script_lines_api")))
-                    return entry();
-                ::dlclose(module);
-            }
-            if (const char* why = ::dlerror())
-                error = why;
-        }
-        return nullptr;
+    static const ScriptLinesApi* const api = [] {
+        return static_cast<const ScriptLinesApi*>(LoadModuleEntry(
+            LUMETRA_SCRIPT_LINES_BESIDE, LUMETRA_SCRIPT_LINES_INSTALLED, "lumetra_script_lines_api", error));
     }();
     if (!api)
         throw Failure{kScriptError, "cannot load the script engine: " + error};
