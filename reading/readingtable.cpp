@@ -216,7 +216,8 @@ std::shared_ptr<ReadingTable> ReadingTable::Load(const unsigned char* base, std:
         t->extraBlocks_[e.codePoint >> 8] = true;
     }
     for (const Node& n : t->nodes_)
-        bad |= badEdges(n.childStart, n.childCount) | (std::uint64_t{n.readingStart} + h.maxWordLength > readingCount);
+        bad |= badEdges(n.childStart, n.countAndReading & ((1u << kNodeChildCountBits) - 1)) |
+               (std::uint64_t{n.countAndReading >> kNodeChildCountBits} + h.maxWordLength > readingCount);
     if (bad)
         damaged("nodes");
     // Node 0 is never a target: 0 - 1 wraps past every bound.

@@ -107,7 +107,7 @@ public:
         if (!from.HasChildren())
             return nullptr;
         const format::Node& n = nodes_[from.Node()];
-        return Child(n.childStart, n.childCount, c);
+        return Child(n.childStart, n.countAndReading & ((1u << format::kNodeChildCountBits) - 1), c);
     }
     const Edge* Child(std::uint32_t start, std::uint32_t childCount, char32_t c) const
     {
@@ -128,7 +128,7 @@ public:
     // The syllable of the k-th character of the word that `node` ends.
     std::uint16_t WordSyllable(std::uint32_t node, std::size_t k) const
     {
-        return readings_[nodes_[node].readingStart + k];
+        return readings_[(nodes_[node].countAndReading >> format::kNodeChildCountBits) + k];
     }
     // The rule of `c` of this kind and context, or null: one probe of a
     // hash table.

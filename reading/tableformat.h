@@ -20,7 +20,7 @@ namespace lumetra::reading::format {
 // format:begin
 
 inline constexpr char kMagic[8] = "LMREAD\x1A";
-inline constexpr std::uint32_t kVersion = 7;
+inline constexpr std::uint32_t kVersion = 8;
 // Written as the writer's machine stores it: 04 03 02 01 on little-endian.
 inline constexpr std::uint32_t kByteOrder = 0x01020304;
 inline constexpr std::uint16_t kNoSyllable = 0xFFFF;
@@ -50,6 +50,7 @@ inline constexpr std::uint32_t kEdgeCostShift = 27;
 inline constexpr std::uint32_t kEdgeChildrenShift = 26;
 inline constexpr std::uint32_t kEdgeClassShift = 22;
 inline constexpr std::uint32_t kEdgeNodeBits = 22;
+inline constexpr std::uint32_t kNodeChildCountBits = 11;
 
 enum Section : std::uint32_t {
     kSyllableOffsets, // std::uint32_t, one more than the syllables: where each name starts
@@ -145,11 +146,12 @@ struct Extra {
     Character entry;
 };
 
+// Its children, and where the readings of the word that ends here start in
+// kWordReadings: childCount in the low kNodeChildCountBits of
+// countAndReading, readingStart above them.
 struct Node {
     std::uint32_t childStart;
-    std::uint16_t childCount;
-    std::uint16_t reserved;
-    std::uint32_t readingStart; // of the word that ends here, in kWordReadings
+    std::uint32_t countAndReading;
 };
 
 // Every reading a character has, most usual first.

@@ -495,6 +495,18 @@ def write_table(lex, rules, path, order="<"):
             reading_start = len(readings)
             readings.extend(syllable_id[s] for s in lex.word_reading[prefix])
         nodes.append(dict(childStart=start, childCount=len(kids), readingStart=reading_start))
+    def packed_node(prefix, n):
+        """A node's record: a character's children are in its own record, so
+        its node is left empty; below that, the child count and the reading
+        start share one word."""
+        if len(prefix) <= 1:
+            return dict(childStart=0, countAndReading=0)
+        bits = FMT.kNodeChildCountBits
+        if n["childCount"] >> bits or n["readingStart"] >> (32 - bits):
+            raise SystemExit("a word has more than %d continuations, or the words more than %d syllables"
+                             % ((1 << bits) - 1, (1 << (32 - bits)) - 1))
+        return dict(childStart=n["childStart"], countAndReading=n["childCount"] | n["readingStart"] << bits)
+
     # Rules in a hash table keyed by (character | kind << 24, a, b), with
     # their rank in the character's list; linear probing, at most half full.
     rule_items, kinds = [], collections.defaultdict(int)
@@ -596,7 +608,7 @@ def write_table(lex, rules, path, order="<"):
         "kSyllableText": (text, len(text)),
         "kDense": (dense, dense_end - DENSE_FIRST),
         "kExtra": (extra, len(extra_points)),
-        "kNodes": (b"".join(FMT.pack("Node", order, **n) for n in nodes), len(nodes)),
+        "kNodes": (b"".join(FMT.pack("Node", order, **packed_node(p, n)) for p, n in zip(trie, nodes)), len(nodes)),
         "kEdges": (array("Q", edges), len(edges)),
         "kWordReadings": (array("H", padded), len(padded)),
         "kCharInfo": (b"".join(infos), len(infos)),
