@@ -145,7 +145,7 @@ std::shared_ptr<ReadingTable> ReadingTable::Load(const unsigned char* base, std:
     auto [infos, infoCount] = section(kCharInfo, sizeof(CharInfo), 4);
     auto [charReadings, charReadingCount] = section(kCharReadings, 2, 2);
     auto [rules, ruleCount] = section(kRules, sizeof(Rule), 4);
-    auto [pairs, pairCount] = section(kPairs, sizeof(PairSlot), 8);
+    auto [pairs, pairCount] = section(kPairs, sizeof(PairSlot), 64);
     auto [filter, filterCount] = section(kPairFilter, 8, 8);
     t->syllableOffsets_ = {static_cast<const std::uint32_t*>(offsets), offsetCount};
     t->syllableText_ = {static_cast<const char*>(text), textSize};
@@ -178,9 +178,8 @@ std::shared_ptr<ReadingTable> ReadingTable::Load(const unsigned char* base, std:
         damaged("rules");
     t->ruleMask_ = (1u << h.ruleBits) - 1;
     t->ruleShift_ = 32 - static_cast<int>(h.ruleBits);
-    if (h.pairBits < 1 || h.pairBits > 30 || pairCount != std::size_t{1} << h.pairBits)
+    if (h.pairBits < 1 || h.pairBits > 28 || pairCount != (std::size_t{1} << h.pairBits) * kPairBucketSlots)
         damaged("pairs");
-    t->pairMask_ = (1u << h.pairBits) - 1;
     t->pairShift_ = 32 - static_cast<int>(h.pairBits);
     if (filterCount != std::size_t{1} << (kPairFilterBits - 6))
         damaged("pair filter");
@@ -301,7 +300,7 @@ ReadingTable::FromCharacters(const std::vector<std::pair<char32_t, std::string>>
     t->nodes_ = {reinterpret_cast<const format::Node*>(p), 1};
     p += words(sizeof(format::Node)) * 8;
     t->infos_ = {reinterpret_cast<const format::CharInfo*>(p), 1};
-    t->ownedPairs_.resize(1);
+    t->ownedPairs_.resize(2 * format::kPairBucketSlots); // two empty buckets, as pairShift_ says
     t->pairs_ = t->ownedPairs_;
     t->ownedPairFilter_.assign(std::size_t{1} << (format::kPairFilterBits - 6), 0);
     t->pairFilter_ = t->ownedPairFilter_;

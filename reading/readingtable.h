@@ -82,21 +82,20 @@ public:
     }
     // The edge from `a` along `b` (the first two characters of a word), or
     // null: a filter that stays in the processor's cache rules out most
-    // pairs, which start no word; the others take one probe of a hash table.
+    // pairs, which start no word; the others look in two buckets of a
+    // cache line each.
     const PairSlot* Pair(char32_t a, char32_t b) const
     {
-        const std::uint32_t bit = (static_cast<std::uint32_t>(a) * format::kHashA ^
-                                   static_cast<std::uint32_t>(b) * format::kHashB) >>
-                                  (32 - format::kPairFilterBits);
+        const auto ua = static_cast<std::uint32_t>(a), ub = static_cast<std::uint32_t>(b);
+        const std::uint32_t h = ua * format::kHashA ^ ub * format::kHashB;
+        const std::uint32_t bit = h >> (32 - format::kPairFilterBits);
         if (!((pairFilter_[bit >> 6] >> (bit & 63)) & 1))
             return nullptr;
-        std::uint32_t h = PairHash(a, b) & pairMask_;
-        for (std::size_t probes = 0; probes < pairs_.size(); ++probes, h = (h + 1) & pairMask_) {
-            const PairSlot& slot = pairs_[h];
-            if (slot.a == a && slot.edge.CodePoint() == b)
-                return &slot;
-            if (slot.a == 0)
-                return nullptr;
+        for (const std::uint32_t bucket : {h >> pairShift_, (ua * format::kHashC ^ ub * format::kHashA) >> pairShift_}) {
+            const PairSlot* slot = pairs_.data() + std::size_t{bucket} * format::kPairBucketSlots;
+            for (std::uint32_t k = 0; k < format::kPairBucketSlots; ++k, ++slot)
+                if (slot->a == a && slot->edge.CodePoint() == b)
+                    return slot;
         }
         return nullptr;
     }
@@ -167,11 +166,6 @@ public:
 private:
     ReadingTable() = default;
     static std::shared_ptr<ReadingTable> Load(const unsigned char* bytes, std::size_t size, const std::string& name);
-    std::uint32_t PairHash(char32_t a, char32_t b) const
-    {
-        return (static_cast<std::uint32_t>(a) * format::kHashA ^ static_cast<std::uint32_t>(b) * format::kHashB) >>
-               pairShift_;
-    }
     const Character* FindExtra(char32_t c) const;
 
     std::string name_;
@@ -197,8 +191,7 @@ private:
     std::uint32_t ruleMask_ = 0;
     int ruleShift_ = 31;
     std::span<const PairSlot> pairs_;
-    std::uint32_t pairMask_ = 0;
-    int pairShift_ = 31;
+    int pairShift_ = 31; // 32 - pairBits
     std::span<const std::uint64_t> pairFilter_;
     std::uint16_t unknownCost_ = 0;
     std::size_t maxWordLength_ = 1;

@@ -20,7 +20,7 @@ namespace lumetra::reading::format {
 // format:begin
 
 inline constexpr char kMagic[8] = "LMREAD\x1A";
-inline constexpr std::uint32_t kVersion = 8;
+inline constexpr std::uint32_t kVersion = 9;
 // Written as the writer's machine stores it: 04 03 02 01 on little-endian.
 inline constexpr std::uint32_t kByteOrder = 0x01020304;
 inline constexpr std::uint16_t kNoSyllable = 0xFFFF;
@@ -38,8 +38,12 @@ inline constexpr std::uint32_t kWordKeyBase = 0x200000;
 // A class context where there is no word (the start or end of a run).
 inline constexpr std::uint32_t kNoWordClass = 16;
 inline constexpr std::uint32_t kPairFilterBits = 21;
-// Multipliers of the two hash tables: pairs hash (a * kHashA ^ b * kHashB)
-// and rules (key * kHashA ^ a * kHashB ^ b * kHashC), 32 bits, top bits.
+// A bucket of the pair table is one cache line.
+inline constexpr std::uint32_t kPairBucketSlots = 4;
+// Multipliers of the hash tables, 32 bits, top bits taken: a pair (a, b)
+// lies in bucket (a * kHashA ^ b * kHashB) or (a * kHashC ^ b * kHashA),
+// its bit in the pair filter comes from the first; rules hash (key * kHashA ^ a * kHashB ^
+// b * kHashC).
 inline constexpr std::uint32_t kHashA = 0x9E3779B1;
 inline constexpr std::uint32_t kHashB = 0x85EBCA77;
 inline constexpr std::uint32_t kHashC = 0xC2B2AE3D;
@@ -63,7 +67,7 @@ enum Section : std::uint32_t {
     kCharInfo,        // CharInfo; record 0 is empty
     kCharReadings,    // std::uint16_t: syllables listed by CharInfo
     kRules,           // Rule: a hash table of 2^ruleBits slots, linear probing
-    kPairs,           // PairSlot: a hash table of 2^pairBits slots, linear probing
+    kPairs,           // PairSlot: 2^pairBits buckets of kPairBucketSlots, from a 64-byte boundary
     kPairFilter,      // std::uint64_t: 2^kPairFilterBits bits, one per hash of a pair
     kSectionCount
 };
@@ -121,7 +125,7 @@ struct Header {
     std::uint32_t unknownCost; // of a character that is no word of its own
     std::uint32_t maxWordLength;
     std::uint32_t ruleBits;
-    std::uint32_t pairBits;
+    std::uint32_t pairBits; // 2^pairBits buckets of pairs
 };
 
 struct SectionEntry {

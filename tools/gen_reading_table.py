@@ -25,6 +25,7 @@ import bz2
 import collections
 import math
 import os
+import random
 import re
 import sys
 
@@ -33,6 +34,47 @@ import reading_grammar as grammar  # noqa: E402
 import tableformat  # noqa: E402
 
 FMT = tableformat.Format()
+
+
+def pair_buckets(items):
+    """Places each pair (a, b, ...) in one of its two buckets (see
+    tableformat.h), as full as cuckoo hashing allows (at most 94 in 100
+    slots): a full bucket hands one of its pairs on to that pair's other
+    bucket. Returns the number of bucket bits and the slots (None: empty).
+    The same items give the same table: they are placed in order, and the
+    pair moved on is chosen by a generator of fixed seed."""
+    per = FMT.kPairBucketSlots
+
+    def buckets(a, b, bits):
+        return (((a * FMT.kHashA & 0xFFFFFFFF) ^ (b * FMT.kHashB & 0xFFFFFFFF)) >> (32 - bits),
+                ((a * FMT.kHashC & 0xFFFFFFFF) ^ (b * FMT.kHashA & 0xFFFFFFFF)) >> (32 - bits))
+
+    bits = 1
+    while (per << bits) * 94 < 100 * len(items):
+        bits += 1
+    while True:
+        slots = [None] * (per << bits)
+        rnd = random.Random(bits)
+
+        def place(item):
+            for _ in range(5000):
+                choices = buckets(item[0], item[1], bits)
+                for bucket in choices:
+                    for k in range(bucket * per, bucket * per + per):
+                        if slots[k] is None:
+                            slots[k] = item
+                            return True
+                # Both full: take a slot of one of them and move its pair on
+                # to that pair's other bucket.
+                k = rnd.choice(choices) * per + rnd.randrange(per)
+                item, slots[k] = slots[k], item
+            return False
+
+        if all(place(item) for item in sorted(items)):
+            return bits, slots
+        bits += 1
+
+
 DENSE_FIRST, DENSE_END = 0x3000, 0xA000  # dense per-character entries
 COST_SCALE = 1000  # costs are -ln(p) * COST_SCALE, rounded
 # Glosses that mark an entry as a secondary form of the word.
@@ -576,17 +618,7 @@ def write_table(lex, rules, path, order="<"):
         if len(prefix) == 2:
             two = [syllable_id[s] for s in lex.word_reading[prefix]] if prefix in lex.word_reading else [0, 0]
             pair_edges.append((ord(prefix[0]), ord(prefix[1]), edge(prefix), *two))
-    pair_bits = 4
-    while (1 << pair_bits) < 2 * len(pair_edges) + 2:
-        pair_bits += 1
-    mask = (1 << pair_bits) - 1
-    slots = [None] * (1 << pair_bits)
-    for item in pair_edges:
-        a, b = item[:2]
-        h = ((a * FMT.kHashA & 0xFFFFFFFF) ^ (b * FMT.kHashB & 0xFFFFFFFF)) >> (32 - pair_bits)
-        while slots[h] is not None:
-            h = (h + 1) & mask
-        slots[h] = item
+    pair_bits, slots = pair_buckets(pair_edges)
     # (The edge carries the second character as its code point.)
     pair_table = b"".join(FMT.pack("PairSlot", order, edge=e, a=a, first=f, second=s)
                           for a, _, e, f, s in (slot or (0, 0, 0, 0, 0) for slot in slots))

@@ -98,7 +98,7 @@ class Format:
         at = self.size("Header") + self.size("SectionEntry") * len(names)
         offsets = []
         for name in names:
-            at += -at % 8
+            at += -at % 64  # a cache line: the pair table's buckets are one each
             offsets.append(at)
             at += len(sections[name][0])
         size = at + -at % 8
