@@ -295,6 +295,19 @@ LineConverter::Result Annotator::Convert(const char* in, std::size_t n, char* ou
         std::size_t count = 0;
         bool invalid = false, replaced = false;
         while (p < end && *p != '\n') {
+            if (end - p >= 4) {
+                // Chinese, kana and Hangul: three bytes, valid, and none
+                // attaches to the character before.
+                const std::uint32_t w = LoadLittle32(p);
+                const char32_t c = (w & 0x0Fu) << 12 | (w & 0x3F00u) >> 2 | (w >> 16 & 0x3Fu);
+                if ((w & 0x00C0C0F0u) == 0x008080E0u && c - 0x30A0u < 0xD800u - 0x30A0u) {
+                    start[count] = static_cast<std::uint32_t>(p - line);
+                    entries[count] = table.Find(c);
+                    text[count++] = c;
+                    p += 3;
+                    continue;
+                }
+            }
             if (*p < 0x80) {
                 start[count] = static_cast<std::uint32_t>(p - line);
                 entries[count] = nullptr;
@@ -364,7 +377,24 @@ LineConverter::Result Annotator::Convert(const char* in, std::size_t n, char* ou
             if (context == 0)
                 out = Put(out, "<br>");
         }
-        for (std::size_t k = 0; k < shown;) {
+        if (style_.format == Format::Text) {
+            // Plain text, the bulk case: each reading as rendered, the
+            // characters without one as they are.
+            for (std::size_t k = 0; k < shown;) {
+                if (syllables[k] != ReadingTable::kNoSyllable) {
+                    const Rendered& r = rendered_[syllables[k++]];
+                    std::memcpy(out, r.bytes, sizeof r.bytes);
+                    out += r.length;
+                    continue;
+                }
+                std::size_t j = k + 1;
+                while (j < shown && syllables[j] == ReadingTable::kNoSyllable)
+                    ++j;
+                out = stretch(out, k, j, Put);
+                k = j;
+            }
+        }
+        for (std::size_t k = style_.format == Format::Text ? shown : 0; k < shown;) {
             const std::uint16_t syllable = syllables[k];
             if (syllable != ReadingTable::kNoSyllable) {
                 const Rendered& r = rendered_[syllable];

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace lumetra {
@@ -27,6 +29,21 @@ ByteOrderMark ScanByteOrderMark(const char* data, std::size_t size, bool eof, In
 // One UTF-8 sequence at p (avail >= 1 bytes, p[0] >= 0x80): its length when
 // valid; otherwise the length of the maximal invalid subpart to replace, and
 // whether more bytes could still complete it.
+// Bytes as a little-endian number, whatever the machine's order: the byte
+// at p is the lowest. For wide loads over UTF-8 text.
+inline std::uint32_t LoadLittle32(const unsigned char* p)
+{
+    std::uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return std::endian::native == std::endian::big ? __builtin_bswap32(v) : v;
+}
+inline std::uint64_t LoadLittle64(const unsigned char* p)
+{
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return std::endian::native == std::endian::big ? __builtin_bswap64(v) : v;
+}
+
 struct Utf8Sequence {
     std::uint32_t codePoint;
     std::size_t length;

@@ -2,30 +2,12 @@
 
 #include "text/encoding.h"
 
-#include <bit>
 #include <cstring>
 
 namespace lumetra {
 
 namespace {
-
 constexpr char16_t kReplacement = 0xFFFD;
-
-// Bytes as a little-endian number: the byte at p is the lowest, whatever
-// the machine's order.
-std::uint32_t Little32(const unsigned char* p)
-{
-    std::uint32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return std::endian::native == std::endian::big ? __builtin_bswap32(v) : v;
-}
-std::uint64_t Little64(const unsigned char* p)
-{
-    std::uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    return std::endian::native == std::endian::big ? __builtin_bswap64(v) : v;
-}
-
 } // namespace
 
 Utf8Transliterator::Utf8Transliterator(const Utf8Tables& tables)
@@ -134,7 +116,7 @@ Utf8Transliterator::Result Utf8Transliterator::Convert(const char* in, std::size
         const std::uint32_t* table = table_;
         const char* packed = packed_;
         while (end - p >= 8) {
-            const std::uint32_t w = Little32(p);
+            const std::uint32_t w = LoadLittle32(p);
             if ((w & 0x00C0C0F0u) == 0x008080E0u) { // a three-byte character, as all of CJK
                 const std::uint32_t cp = (w & 0x0Fu) << 12 | (w & 0x3F00u) >> 2 | (w >> 16 & 0x3Fu);
                 if (cp >= 0x800 && cp - 0xD800 >= 0x800) {
@@ -145,7 +127,7 @@ Utf8Transliterator::Result Utf8Transliterator::Convert(const char* in, std::size
                     continue;
                 }
             } else if (!(w & 0x80u)) { // ASCII, eight bytes at a time where it runs on
-                const std::uint64_t word = Little64(p);
+                const std::uint64_t word = LoadLittle64(p);
                 if (!(word & 0x8080808080808080ull)) {
                     constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
                     const std::uint64_t x = word ^ 0x0A0A0A0A0A0A0A0Aull; // line feeds become zero bytes
