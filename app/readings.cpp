@@ -56,7 +56,7 @@ std::unique_ptr<reading::Annotator> MakeConverter(const TextBox& Memo_PY, const 
     style.format = format;
     if (!choices.inWords) {
         const Transliterator rule(Memo_PY.Text(), Transliterator::Scope::HeadsOnly);
-        return std::make_unique<reading::Annotator>(stream::RuleReadingTable(rule.Outputs()), style);
+        return std::make_unique<reading::Annotator>(reading::ReadingTable::FromRule(rule.Outputs()), style);
     }
     const auto table = InstalledTable();
     try {

@@ -1,6 +1,7 @@
 #include "reading/readingtable.h"
 
 #include "base/systemerror.h"
+#include "reading/syllable.h"
 
 #include <xxhash.h>
 // XXH3 with the widest vectors this processor has.
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
+#include <unordered_map>
 #include <utility>
 
 #include <fcntl.h>
@@ -255,36 +257,38 @@ std::shared_ptr<const ReadingTable>
 ReadingTable::FromCharacters(const std::vector<std::pair<char32_t, std::string>>& readings)
 {
     std::shared_ptr<ReadingTable> t(new ReadingTable);
-    std::vector<std::string> names;
+    // The names, sorted, from the few distinct ones among many characters.
+    std::unordered_map<std::string_view, std::uint16_t> ids;
     for (const auto& [c, name] : readings)
+        ids.emplace(name, 0);
+    std::vector<std::string_view> names;
+    for (const auto& [name, id] : ids)
         names.push_back(name);
     std::sort(names.begin(), names.end());
-    names.erase(std::unique(names.begin(), names.end()), names.end());
+    for (std::size_t i = 0; i < names.size(); ++i)
+        ids[names[i]] = static_cast<std::uint16_t>(i);
 
     char32_t first = 0, last = 0;
     for (const auto& [c, name] : readings) {
         first = first == 0 ? c : std::min(first, c);
         last = std::max(last, c);
     }
-    // One owned block laid out as the sections of a file: syllable offsets
-    // and names, dense characters, node 0, one empty CharInfo.
+    // One owned block: syllable offsets and names, dense characters.
     std::string text;
     std::vector<std::uint32_t> offsets{0};
-    for (const std::string& n : names) {
+    for (const std::string_view n : names) {
         text += n;
         offsets.push_back(static_cast<std::uint32_t>(text.size()));
     }
     const std::size_t denseCount = readings.empty() ? 0 : last - first + 1;
     auto words = [](std::size_t bytes) { return (bytes + 7) / 8; };
-    const std::size_t total = words(offsets.size() * 4 + text.size()) + words(denseCount * sizeof(Character)) +
-                              words(sizeof(format::Node)) + words(sizeof(format::CharInfo)) + 1;
+    const std::size_t total = words(offsets.size() * 4 + text.size()) + words(denseCount * sizeof(Character)) + 1;
     t->data_.reset(new std::uint64_t[total]());
     auto* p = reinterpret_cast<unsigned char*>(t->data_.get());
     std::memcpy(p, offsets.data(), offsets.size() * 4);
     std::memcpy(p + offsets.size() * 4, text.data(), text.size());
-    t->syllableOffsets_ = {reinterpret_cast<const std::uint32_t*>(p), offsets.size()};
-    t->syllableText_ = {reinterpret_cast<const char*>(p + offsets.size() * 4), text.size()};
-    t->syllableCount_ = names.size();
+    const std::span<const std::uint32_t> syllableOffsets{reinterpret_cast<const std::uint32_t*>(p), offsets.size()};
+    const std::string_view syllableText{reinterpret_cast<const char*>(p + offsets.size() * 4), text.size()};
     p += words(offsets.size() * 4 + text.size()) * 8;
     auto* dense = reinterpret_cast<Character*>(p);
     for (std::size_t i = 0; i < denseCount; ++i)
@@ -292,21 +296,63 @@ ReadingTable::FromCharacters(const std::vector<std::pair<char32_t, std::string>>
     for (const auto& [c, name] : readings) {
         Character& e = dense[c - first];
         if (e.syllable == kNoSyllable)
-            e.syllable = static_cast<std::uint16_t>(std::lower_bound(names.begin(), names.end(), name) - names.begin());
+            e.syllable = ids[name];
     }
-    t->denseFirst_ = first;
-    t->dense_ = {dense, denseCount};
-    p += words(denseCount * sizeof(Character)) * 8;
-    t->nodes_ = {reinterpret_cast<const format::Node*>(p), 1};
-    p += words(sizeof(format::Node)) * 8;
-    t->infos_ = {reinterpret_cast<const format::CharInfo*>(p), 1};
-    t->ownedPairs_.resize(2 * format::kPairBucketSlots); // two empty buckets, as pairShift_ says
-    t->pairs_ = t->ownedPairs_;
-    t->ownedPairFilter_.assign(std::size_t{1} << (format::kPairFilterBits - 6), 0);
-    t->pairFilter_ = t->ownedPairFilter_;
-    t->ownedRules_.resize(1);
-    t->rules_ = t->ownedRules_;
+    t->CharactersOnly(syllableOffsets, syllableText, first, {dense, denseCount});
     return t;
+}
+
+std::shared_ptr<const ReadingTable>
+ReadingTable::FromRule(const std::function<std::u16string_view(char16_t)>& rule)
+{
+    std::vector<std::pair<char32_t, std::string>> readings;
+    for (char32_t c = 0; c < 0x10000; ++c) {
+        if (c >= 0xD800 && c < 0xE000)
+            continue;
+        std::u16string_view out = rule(static_cast<char16_t>(c));
+        if (out.size() < 2 || out.back() != u' ')
+            continue;
+        out.remove_suffix(1);
+        readings.emplace_back(c, SyllableFromMarked(out));
+    }
+    return FromCharacters(readings);
+}
+
+std::shared_ptr<const ReadingTable> ReadingTable::FromConstant(std::span<const std::uint32_t> syllableOffsets,
+                                                               std::string_view syllableText, char32_t first,
+                                                               std::span<const Character> dense)
+{
+    std::shared_ptr<ReadingTable> t(new ReadingTable);
+    t->CharactersOnly(syllableOffsets, syllableText, first, dense);
+    return t;
+}
+
+namespace {
+
+// What a table of characters alone has of words, pairs and rules: nothing.
+// The pair filter is zeros in memory no one writes.
+const format::Node kNoNode{};
+const format::CharInfo kNoInfo{};
+const ReadingTable::PairSlot kNoPairs[2 * format::kPairBucketSlots]{}; // two buckets, as pairShift_ 31 says
+std::uint64_t kNoPairFilter[std::size_t{1} << (format::kPairFilterBits - 6)];
+const format::Rule kNoRule{};
+
+} // namespace
+
+void ReadingTable::CharactersOnly(std::span<const std::uint32_t> syllableOffsets, std::string_view syllableText,
+                                  char32_t first, std::span<const Character> dense)
+{
+    syllableOffsets_ = syllableOffsets;
+    syllableText_ = syllableText;
+    syllableCount_ = syllableOffsets.size() - 1;
+    denseFirst_ = first;
+    dense_ = dense;
+    nodes_ = {&kNoNode, 1};
+    infos_ = {&kNoInfo, 1};
+    pairs_ = kNoPairs;
+    pairShift_ = 31;
+    pairFilter_ = kNoPairFilter;
+    rules_ = {&kNoRule, 1};
 }
 
 const ReadingTable::Character* ReadingTable::FindExtra(char32_t c) const

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -64,6 +65,16 @@ public:
     // ("zhong1": letters, ü as v, then the tone 1-5); the first listed wins.
     static std::shared_ptr<const ReadingTable>
     FromCharacters(const std::vector<std::pair<char32_t, std::string>>& readings);
+    // The table of a window rule, given by its output for each UTF-16 code
+    // unit: the units whose output is a reading in tone marks and a space
+    // read as that reading.
+    static std::shared_ptr<const ReadingTable> FromRule(const std::function<std::u16string_view(char16_t)>& rule);
+    // The same over constant data that outlives the table (built with the
+    // program): the syllables' offsets (one more than the syllables) and
+    // names, and one entry per code point from `first` on.
+    static std::shared_ptr<const ReadingTable> FromConstant(std::span<const std::uint32_t> syllableOffsets,
+                                                            std::string_view syllableText, char32_t first,
+                                                            std::span<const Character> dense);
 
 
     // The path it was opened from (or the name it was given).
@@ -166,14 +177,14 @@ public:
 private:
     ReadingTable() = default;
     static std::shared_ptr<ReadingTable> Load(const unsigned char* bytes, std::size_t size, const std::string& name);
+    // Sets up a table of characters alone: no words, pairs or rules.
+    void CharactersOnly(std::span<const std::uint32_t> syllableOffsets, std::string_view syllableText, char32_t first,
+                        std::span<const Character> dense);
     const Character* FindExtra(char32_t c) const;
 
     std::string name_;
     BigBuffer copy_; // what Open read
     std::unique_ptr<std::uint64_t[]> data_; // or the bytes given, or a built table's sections
-    std::vector<Rule> ownedRules_;          // a built table's: one empty slot
-    std::vector<PairSlot> ownedPairs_;      // likewise
-    std::vector<std::uint64_t> ownedPairFilter_;
 
     std::span<const std::uint32_t> syllableOffsets_;
     std::string_view syllableText_;

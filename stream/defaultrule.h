@@ -1,6 +1,11 @@
 #pragma once
 
+#include "reading/tableformat.h"
 #include "text/utf8transliterator.h"
+
+#include <cstdint>
+#include <span>
+#include <string_view>
 
 namespace lumetra::stream {
 
@@ -12,6 +17,17 @@ enum class RuleScope { Everything, HeadsOnly };
 // tables, generated at build time (tools/gen_rule_tables.cpp): the default
 // mode converts by them without building anything at start.
 const Utf8Tables& DefaultRuleTables(RuleScope scope);
+
+// The window's one reading per character (its rule on the heads of the
+// embedded dictionary) as the sections of a reading table of characters
+// alone (ReadingTable::FromConstant), generated with the tables above.
+struct WindowReadings {
+    std::span<const std::uint32_t> syllableOffsets;
+    std::string_view syllableText;
+    char32_t first;
+    std::span<const reading::format::Character> dense;
+};
+const WindowReadings& DefaultWindowReadings();
 
 // The program's version as the window's description gives it (the text of
 // Edit_SoftVer), taken at build time with the tables.

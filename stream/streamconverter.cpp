@@ -4,7 +4,6 @@
 #include "base/programpath.h"
 #include "base/systemerror.h"
 #include "base/worker.h"
-#include "reading/syllable.h"
 #include "stream/defaultrule.h"
 #include "stream/scriptlinesapi.h"
 #include "text/utf8transliterator.h"
@@ -28,7 +27,6 @@
 namespace lumetra::stream {
 
 using reading::Annotator;
-using reading::SyllableFromMarked;
 
 std::string DefaultTablePath(const char* selfLink)
 {
@@ -97,32 +95,11 @@ std::shared_ptr<const reading::UserWords> LoadUserWords(const std::shared_ptr<co
     return words;
 }
 
-std::shared_ptr<const ReadingTable> RuleReadingTable(const Utf8Transliterator::Rule& rule)
-{
-    std::vector<std::pair<char32_t, std::string>> readings;
-    for (char32_t c = 0; c < 0x10000; ++c) {
-        if (c >= 0xD800 && c < 0xE000)
-            continue;
-        std::u16string_view out = rule(static_cast<char16_t>(c));
-        if (out.size() < 2 || out.back() != u' ')
-            continue;
-        out.remove_suffix(1);
-        readings.emplace_back(c, SyllableFromMarked(out));
-    }
-    return ReadingTable::FromCharacters(readings);
-}
-
 std::shared_ptr<const ReadingTable> WindowReadingTable()
 {
-    // From the tables built with the program: nothing decoded at start.
-    const Utf8Tables& tables = DefaultRuleTables(RuleScope::HeadsOnly);
-    std::u16string units;
-    return RuleReadingTable([&](char16_t c) {
-        const std::uint32_t e = tables.table[c];
-        units.clear();
-        Decode(InputEncoding::Utf8, tables.packed + (e >> 8), e & 0xFF, true, false, units);
-        return std::u16string_view(units);
-    });
+    // Built with the program: nothing is decoded or sorted at start.
+    const WindowReadings& w = DefaultWindowReadings();
+    return ReadingTable::FromConstant(w.syllableOffsets, w.syllableText, w.first, w.dense);
 }
 
 namespace {

@@ -2,7 +2,6 @@
 
 #include "reading/annotator.h"
 #include "text/encoding.h"
-#include "text/utf8transliterator.h"
 
 #include <cstdint>
 #include <memory>
@@ -76,12 +75,9 @@ struct StreamSettings {
 std::string DefaultTablePath(const char* selfLink = "/proc/self/exe");
 
 // The window's dictionary as a table: for each character it lists, the one
-// reading the window's rule gives it (built as the default mode's rule is).
+// reading the window's rule gives it (built with the program, as the
+// default mode's rule is).
 std::shared_ptr<const ReadingTable> WindowReadingTable();
-// The same for a rule given by its output for each code unit (the window's
-// rule on its Memo_PY, which the user may have changed, heads only): the
-// units whose output is a reading and a space.
-std::shared_ptr<const ReadingTable> RuleReadingTable(const Utf8Transliterator::Rule& rule);
 
 // The user's words for `table`: the files of --words, then the per-user
 // file when `userFile` and it exists; null when there is no file. Throws

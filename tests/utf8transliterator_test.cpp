@@ -1,8 +1,10 @@
 #include "conversion/dictionary.h"
 #include "conversion/transliterator.h"
-#include "text/utf8transliterator.h"
+#include "reading/readingtable.h"
 #include "stream/defaultrule.h"
+#include "stream/streamconverter.h"
 #include "text/encoding.h"
+#include "text/utf8transliterator.h"
 
 #include <gtest/gtest.h>
 
@@ -130,4 +132,26 @@ TEST(Utf8Transliterator, GeneratedTablesAreTheDictionarys)
         EXPECT_EQ(std::memcmp(want.packed, got.packed, want.packedSize), 0);
         EXPECT_EQ(want.maxPerByte, got.maxPerByte);
     }
+}
+
+// The window's one reading per character built with the program is the one
+// its rule on the embedded dictionary gives at run time, for every code unit.
+TEST(Utf8Transliterator, GeneratedWindowReadingsAreTheDictionarys)
+{
+    using reading::ReadingTable;
+    const Transliterator rule(EmbeddedDictionaryText(), Transliterator::Scope::HeadsOnly);
+    const auto built = ReadingTable::FromRule(rule.Outputs());
+    const auto generated = stream::WindowReadingTable();
+    ASSERT_EQ(generated->SyllableCount(), built->SyllableCount());
+    std::size_t read = 0;
+    for (char32_t c = 0; c < 0x10000; ++c) {
+        const ReadingTable::Character* want = built->Find(c);
+        const ReadingTable::Character* got = generated->Find(c);
+        ASSERT_EQ(got != nullptr, want != nullptr) << std::hex << std::uint32_t{c};
+        if (want) {
+            EXPECT_EQ(generated->SyllableName(got->syllable), built->SyllableName(want->syllable));
+            ++read;
+        }
+    }
+    EXPECT_GT(read, 20000u);
 }

@@ -1,14 +1,17 @@
 // Writes the window's rule on the embedded dictionary as Utf8Transliterator
-// tables, a C++ source of constant data (for both scopes), and the version
-// the window's description carries, so that lumetra-pinyin reads nothing of
-// the embedded data at start. The build runs it (tools/CMakeLists.txt,
+// tables (for both scopes), its one reading per character as the sections of
+// a reading table, and the version the window's description carries: a C++
+// source of constant data, so that lumetra-pinyin reads, decodes and builds
+// nothing of the embedded data at start. The build runs it (tools/CMakeLists.txt,
 // stream/CMakeLists.txt).
 //   Usage: lumetra_gen_rule_tables OUTPUT.cpp
 #include "conversion/dictionary.h"
 #include "conversion/transliterator.h"
 #include "platform/formdescription.h"
+#include "reading/readingtable.h"
 #include "text/utf8transliterator.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -41,6 +44,44 @@ void WriteTables(std::ofstream& out, const lumetra::Utf8Tables& t, int n)
         out << (c % 12 ? " " : "\n    ") << "0x" << std::hex << t.table[c] << std::dec << ",";
     out << "\n};\nconst char kPacked" << n << "[] =";
     WriteBytes(out, t.packed, t.packedSize);
+}
+
+// The window's one reading per character: the sections of the table its
+// rule on the heads gives, from the first character with a reading to the
+// last.
+void WriteWindowReadings(std::ofstream& out, const lumetra::Transliterator& headsOnly)
+{
+    using lumetra::reading::ReadingTable;
+    const auto table = ReadingTable::FromRule(headsOnly.Outputs());
+    std::string text;
+    out << "const std::uint32_t kWindowSyllableOffsets[] = {0,";
+    for (std::size_t i = 0; i < table->SyllableCount(); ++i) {
+        text += table->SyllableName(i);
+        out << (i % 12 ? " " : "\n    ") << text.size() << ",";
+    }
+    out << "\n};\nconst char kWindowSyllableText[] =";
+    WriteBytes(out, text.data(), text.size());
+    char32_t first = 0x10000, last = 0;
+    for (char32_t c = 0; c < 0x10000; ++c)
+        if (table->Find(c)) {
+            first = std::min(first, c);
+            last = c;
+        }
+    if (first > last) {
+        first = 0;
+        last = 0;
+    }
+    out << "constexpr char32_t kWindowFirst = 0x" << std::hex << std::uint32_t{first} << std::dec << ";\n"
+        << "const reading::format::Character kWindowDense[] = {";
+    for (char32_t c = first; c <= last; ++c) {
+        const ReadingTable::Character* e = table->Find(c);
+        const ReadingTable::Character none{0, 0, 0, 0, lumetra::reading::format::kOther, 0, 0, ReadingTable::kNoSyllable};
+        const ReadingTable::Character& v = e ? *e : none;
+        out << ((c - first) % 4 ? " " : "\n    ") << "{" << v.childStart << ", " << v.childCount << ", " << v.cost
+            << ", " << v.info << ", " << unsigned{v.wordClass} << ", " << unsigned{v.script} << ", " << v.ruleKinds
+            << ", " << v.syllable << "},";
+    }
+    out << "\n};\n\n";
 }
 
 } // namespace
@@ -77,10 +118,16 @@ int main(int argc, char** argv)
                                     .value(QStringLiteral("text"))
                                     .toString()
                                     .toStdString();
+    WriteWindowReadings(out, headsOnly);
     out << "const char kVersion[] =";
     WriteBytes(out, version.data(), version.size());
     out << "\n} // namespace\n\n"
            "const char* ProgramVersion()\n{\n    return kVersion;\n}\n\n"
+           "const WindowReadings& DefaultWindowReadings()\n{\n"
+           "    static const WindowReadings kReadings{kWindowSyllableOffsets, {kWindowSyllableText, sizeof "
+           "kWindowSyllableText - 1},\n"
+           "                                          kWindowFirst, kWindowDense};\n"
+           "    return kReadings;\n}\n\n"
            "const Utf8Tables& DefaultRuleTables(RuleScope scope)\n{\n"
            "    static constexpr Utf8Tables kTables[2] = {{kTable0, kPacked0, kPackedSize0, kMaxPerByte0},\n"
            "                                              {kTable1, kPacked1, kPackedSize1, kMaxPerByte1}};\n"
