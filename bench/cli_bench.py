@@ -8,7 +8,8 @@ Each ratio is the median of time(A) / time(B) over runs taken in turn
 is measured pinned to one CPU and free on all of them.
 
 - start-up, whole process on an empty input: the default mode and
-  --context against `cat` (target: within 3 x);
+  --context against `cat` (target: within 3 x), and the one-reading mode
+  that other tone styles use (--tone=numbers);
 - the default mode against `cat` on 20 MiB of the benchmark text (mixed
   Chinese, punctuation and Latin; target: within 3 x, start-up counted);
 - --context against the default mode, as throughput (time(default) /
@@ -124,7 +125,7 @@ def main():
         for pinned in (True, False):
             where = "one CPU" if pinned else "all CPUs (%d)" % len(ALL_CPUS)
             print("\n== %s: median times, and the median of paired ratios" % where)
-            for mode in ([], ["--context"]):
+            for mode in ([], ["--context"], ["--tone=numbers"]):
                 name = " ".join(["lumetra-pinyin"] + mode)
                 a, b, r = paired([tool, *mode, empty], ["cat", empty], 3 * runs, pinned)
                 print("start-up, %s against cat: %.1f ms / %.1f ms = %.2f x  (target <= 3)"
