@@ -106,8 +106,17 @@ Utf8Transliterator::Result Utf8Transliterator::Convert(const char* in, std::size
     const auto* end = p + n;
     std::uint64_t lineFeeds = 0;
     const unsigned char* lastLineFeed = nullptr;
-    auto result = [&](bool invalid) {
-        return Result{reinterpret_cast<const char*>(p), out, invalid, lineFeeds,
+    // Where the loops stand lives in registers: Step works on copies.
+    auto step = [&](const unsigned char*& at, char*& o) {
+        const unsigned char* q = at;
+        char* w = o;
+        const bool stepped = Step(q, end, w, replaceInvalid);
+        at = q;
+        o = w;
+        return stepped;
+    };
+    auto result = [&](const unsigned char* at, char* o, bool invalid) {
+        return Result{reinterpret_cast<const char*>(at), o, invalid, lineFeeds,
                       reinterpret_cast<const char*>(lastLineFeed)};
     };
     if (copy16_) {
@@ -148,8 +157,8 @@ Utf8Transliterator::Result Utf8Transliterator::Convert(const char* in, std::size
                 }
                 continue;
             }
-            if (!Step(p, end, out, replaceInvalid))
-                return result(true);
+            if (!step(p, out))
+                return result(p, out, true);
         }
     }
     while (p < end) {
@@ -159,11 +168,11 @@ Utf8Transliterator::Result Utf8Transliterator::Convert(const char* in, std::size
                 lastLineFeed = p;
             }
             *out++ = static_cast<char>(*p++);
-        } else if (!Step(p, end, out, replaceInvalid)) {
-            return result(true);
+        } else if (!step(p, out)) {
+            return result(p, out, true);
         }
     }
-    return result(false);
+    return result(p, out, false);
 }
 
 bool Utf8Transliterator::Step(const unsigned char*& p, const unsigned char* end, char*& out, bool replaceInvalid) const
