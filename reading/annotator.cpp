@@ -296,11 +296,12 @@ LineConverter::Result Annotator::Convert(const char* in, std::size_t n, char* ou
         bool invalid = false, replaced = false;
         while (p < end && *p != '\n') {
             if (end - p >= 4) {
-                // Chinese, kana and Hangul: three bytes, valid, and none
-                // attaches to the character before.
+                // Three bytes, where Chinese is, in one load: valid unless
+                // overlong or a surrogate.
                 const std::uint32_t w = LoadLittle32(p);
                 const char32_t c = (w & 0x0Fu) << 12 | (w & 0x3F00u) >> 2 | (w >> 16 & 0x3Fu);
-                if ((w & 0x00C0C0F0u) == 0x008080E0u && c - 0x30A0u < 0xD800u - 0x30A0u) {
+                if ((w & 0x00C0C0F0u) == 0x008080E0u && c >= 0x800 && c - 0xD800u >= 0x800u &&
+                    !(count > 0 && Attaches(c))) {
                     start[count] = static_cast<std::uint32_t>(p - line);
                     entries[count] = table.Find(c);
                     text[count++] = c;
@@ -313,17 +314,6 @@ LineConverter::Result Annotator::Convert(const char* in, std::size_t n, char* ou
                 entries[count] = nullptr;
                 text[count++] = *p++;
                 continue;
-            }
-            if ((*p & 0xF0) == 0xE0 && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
-                // Three bytes, where Chinese is: valid unless overlong or a surrogate.
-                const char32_t c = (*p & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
-                if (c >= 0x800 && (c < 0xD800 || c >= 0xE000) && !(count > 0 && Attaches(c))) {
-                    start[count] = static_cast<std::uint32_t>(p - line);
-                    entries[count] = table.Find(c);
-                    text[count++] = c;
-                    p += 3;
-                    continue;
-                }
             }
             const Utf8Sequence seq = ScanUtf8(p, static_cast<std::size_t>(end - p));
             if (!seq.valid) {
@@ -377,7 +367,7 @@ LineConverter::Result Annotator::Convert(const char* in, std::size_t n, char* ou
             if (context == 0)
                 out = Put(out, "<br>");
         }
-        if (style_.format == Format::Text) {
+        if (!ruby && !json) {
             // Plain text, the bulk case: each reading as rendered, the
             // characters without one as they are.
             for (std::size_t k = 0; k < shown;) {
@@ -393,78 +383,68 @@ LineConverter::Result Annotator::Convert(const char* in, std::size_t n, char* ou
                 out = stretch(out, k, j, Put);
                 k = j;
             }
-        }
-        for (std::size_t k = style_.format == Format::Text ? shown : 0; k < shown;) {
-            const std::uint16_t syllable = syllables[k];
-            if (syllable != ReadingTable::kNoSyllable) {
-                const Rendered& r = rendered_[syllable];
-                const auto character = [&] { return std::string_view(bytes + start[k], start[k + 1] - start[k]); };
-                switch (style_.format) {
-                case Format::Ruby: {
-                    const ReadingTable::Readings all = table.CharacterReadings(*entries[k]);
-                    out = Put(out, kRubyOpen);
-                    *out++ = static_cast<char>('0' + reader_.Tone(syllable));
-                    if (all.all.size() > 1) {
-                        out = Put(out, " p");
-                        if (style_.markUncertain && (sources[k] == Source::Rule || sources[k] == Source::Default))
-                            out = Put(out, " u");
-                        out = Put(out, "\" title=\"");
-                        bool first = true;
-                        for (const std::uint16_t other : all.all) {
-                            if (other == syllable)
-                                continue;
-                            if (!first)
-                                out = Put(out, ", ");
-                            out = PutEscaped(out, Syllable(other));
-                            first = false;
+        } else {
+            // Pages and JSON: each read character with all its readings.
+            for (std::size_t k = 0; k < shown;) {
+                const std::uint16_t syllable = syllables[k];
+                if (syllable != ReadingTable::kNoSyllable) {
+                    const auto character = [&] { return std::string_view(bytes + start[k], start[k + 1] - start[k]); };
+                    if (ruby) {
+                        const ReadingTable::Readings all = table.CharacterReadings(*entries[k]);
+                        out = Put(out, kRubyOpen);
+                        *out++ = static_cast<char>('0' + reader_.Tone(syllable));
+                        if (all.all.size() > 1) {
+                            out = Put(out, " p");
+                            if (style_.markUncertain && (sources[k] == Source::Rule || sources[k] == Source::Default))
+                                out = Put(out, " u");
+                            out = Put(out, "\" title=\"");
+                            bool first = true;
+                            for (const std::uint16_t other : all.all) {
+                                if (other == syllable)
+                                    continue;
+                                if (!first)
+                                    out = Put(out, ", ");
+                                out = PutEscaped(out, Syllable(other));
+                                first = false;
+                            }
                         }
+                        out = Put(out, kRubyBase);
+                        out = PutEscaped(out, character());
+                        out = Put(out, kRubyText);
+                        out = PutEscaped(out, Syllable(syllable));
+                        out = Put(out, kRubyClose);
+                    } else {
+                        out = Put(out, k ? ",{\"text\":\"" : "{\"text\":\"");
+                        out = PutJson(out, character());
+                        out = Put(out, "\",\"reading\":\"");
+                        out = PutJson(out, Syllable(syllable));
+                        out = Put(out, "\",\"readings\":[");
+                        const ReadingTable::Readings all = table.CharacterReadings(*entries[k]);
+                        for (std::size_t m = 0; m < all.all.size(); ++m) {
+                            out = Put(out, m ? ",\"" : "\"");
+                            out = PutJson(out, Syllable(all.all[m]));
+                            *out++ = '"';
+                        }
+                        out = Put(out, "],\"source\":\"");
+                        out = Put(out, kSourceNames[static_cast<int>(sources[k])]);
+                        out = Put(out, "\"}");
                     }
-                    out = Put(out, kRubyBase);
-                    out = PutEscaped(out, character());
-                    out = Put(out, kRubyText);
-                    out = PutEscaped(out, Syllable(syllable));
-                    out = Put(out, kRubyClose);
-                    break;
+                    ++k;
+                    continue;
                 }
-                case Format::Json: {
+                // A stretch of characters without readings, copied as it is.
+                std::size_t j = k + 1;
+                while (j < shown && syllables[j] == ReadingTable::kNoSyllable)
+                    ++j;
+                if (ruby) {
+                    out = stretch(out, k, j, PutEscaped);
+                } else {
                     out = Put(out, k ? ",{\"text\":\"" : "{\"text\":\"");
-                    out = PutJson(out, character());
-                    out = Put(out, "\",\"reading\":\"");
-                    out = PutJson(out, Syllable(syllable));
-                    out = Put(out, "\",\"readings\":[");
-                    const ReadingTable::Readings all = table.CharacterReadings(*entries[k]);
-                    for (std::size_t m = 0; m < all.all.size(); ++m) {
-                        out = Put(out, m ? ",\"" : "\"");
-                        out = PutJson(out, Syllable(all.all[m]));
-                        *out++ = '"';
-                    }
-                    out = Put(out, "],\"source\":\"");
-                    out = Put(out, kSourceNames[static_cast<int>(sources[k])]);
+                    out = stretch(out, k, j, PutJson);
                     out = Put(out, "\"}");
-                    break;
                 }
-                case Format::Text:
-                    std::memcpy(out, r.bytes, sizeof r.bytes);
-                    out += r.length;
-                    break;
-                }
-                ++k;
-                continue;
+                k = j;
             }
-            // A stretch of characters without readings, copied as it is.
-            std::size_t j = k + 1;
-            while (j < shown && syllables[j] == ReadingTable::kNoSyllable)
-                ++j;
-            switch (style_.format) {
-            case Format::Ruby: out = stretch(out, k, j, PutEscaped); break;
-            case Format::Json:
-                out = Put(out, k ? ",{\"text\":\"" : "{\"text\":\"");
-                out = stretch(out, k, j, PutJson);
-                out = Put(out, "\"}");
-                break;
-            case Format::Text: out = stretch(out, k, j, Put); break;
-            }
-            k = j;
         }
         if (invalid) {
             result.stop = reinterpret_cast<const char*>(p);

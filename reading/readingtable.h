@@ -53,7 +53,8 @@ public:
     };
     static_assert(sizeof(PairSlot) == sizeof(format::PairSlot) && sizeof(Edge) == 8);
 
-    // Maps the table at `path`; throws std::runtime_error with the message
+    // Reads the table at `path` into memory of its own and checks it whole;
+    // throws std::runtime_error with the message
     // "cannot load the reading table 'PATH': REASON" when it is not a file
     // (a FIFO or device is refused without waiting on it), cannot be read,
     // is not a table of this version or byte order, or is damaged in any
@@ -75,7 +76,6 @@ public:
     static std::shared_ptr<const ReadingTable> FromConstant(std::span<const std::uint32_t> syllableOffsets,
                                                             std::string_view syllableText, char32_t first,
                                                             std::span<const Character> dense);
-
 
     // The path it was opened from (or the name it was given).
     const std::string& Name() const { return name_; }

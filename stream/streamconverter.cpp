@@ -10,12 +10,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <system_error>
-#include <optional>
 #include <span>
 #include <stdexcept>
 

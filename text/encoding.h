@@ -26,9 +26,6 @@ struct ByteOrderMark {
 // encoding's own mark (Utf16: either UTF-16 mark; Gbk: none).
 ByteOrderMark ScanByteOrderMark(const char* data, std::size_t size, bool eof, InputEncoding chosen);
 
-// One UTF-8 sequence at p (avail >= 1 bytes, p[0] >= 0x80): its length when
-// valid; otherwise the length of the maximal invalid subpart to replace, and
-// whether more bytes could still complete it.
 // Bytes as a little-endian number, whatever the machine's order: the byte
 // at p is the lowest. For wide loads over UTF-8 text.
 inline std::uint32_t LoadLittle32(const unsigned char* p)
@@ -44,6 +41,9 @@ inline std::uint64_t LoadLittle64(const unsigned char* p)
     return std::endian::native == std::endian::big ? __builtin_bswap64(v) : v;
 }
 
+// One UTF-8 sequence at p (avail >= 1 bytes, p[0] >= 0x80): its length when
+// valid; otherwise the length of the maximal invalid subpart to replace, and
+// whether more bytes could still complete it.
 struct Utf8Sequence {
     std::uint32_t codePoint;
     std::size_t length;
