@@ -4,7 +4,9 @@
 #include "base/worker.h"
 #include "conversion/transliterator.h"
 #include "platform/textbox.h"
-#include "stream/streamconverter.h"
+#include "reading/engine.h"
+#include "render/document.h"
+#include "render/readinglines.h"
 
 #include <QSettings>
 
@@ -39,46 +41,48 @@ std::shared_ptr<const reading::ReadingTable> InstalledTable()
     std::lock_guard lock(mutex);
     if (!table) {
         try {
-            table = reading::ReadingTable::Open(stream::DefaultTablePath());
-        } catch (const std::runtime_error& e) {
+            table = reading::OpenTable({});
+        } catch (const reading::EngineError& e) {
             throw Exception(QStringLiteral("无法读取读音表（%1）").arg(QString::fromUtf8(e.what())).toStdString());
         }
     }
     return table;
 }
 
-// The converter for the choices, loaded now: its failure is every row's.
-std::unique_ptr<reading::Annotator> MakeConverter(const TextBox& Memo_PY, const ReadingChoices& choices,
-                                                  reading::Format format)
+// What the choices read from, loaded now: its failure is every row's.
+struct EngineData {
+    std::shared_ptr<const reading::ReadingTable> table;
+    std::shared_ptr<const reading::UserWords> user;
+};
+
+EngineData LoadEngine(const TextBox& Memo_PY, const ReadingChoices& choices)
 {
-    reading::Style style;
-    style.tone = choices.tone;
-    style.format = format;
     if (!choices.inWords) {
         const Transliterator rule(Memo_PY.Text(), Transliterator::Scope::HeadsOnly);
-        return std::make_unique<reading::Annotator>(reading::ReadingTable::FromRule(rule.Outputs()), style);
+        return {reading::TableOfRule(rule.Outputs()), nullptr};
     }
-    const auto table = InstalledTable();
+    EngineData data{InstalledTable(), nullptr};
     try {
-        return std::make_unique<reading::Annotator>(table, style, stream::LoadUserWords(table, {}, true));
-    } catch (const stream::Failure& f) {
-        throw Exception(QStringLiteral("无法读取用户词表（%1）").arg(QString::fromStdString(f.message)).toStdString());
+        data.user = reading::LoadUserWords(data.table, {}, true);
+    } catch (const reading::EngineError& e) {
+        throw Exception(QStringLiteral("无法读取用户词表（%1）").arg(QString::fromUtf8(e.what())).toStdString());
     }
+    return data;
 }
 
-std::string Convert(const reading::Annotator& converter, const std::string& text)
+render::WriteOptions Writing(const ReadingChoices& choices, render::Format format)
 {
-    std::string out(converter.OutputBound(text.size()), '\0');
-    const LineConverter::Result r = converter.Convert(text.data(), text.size(), out.data(), true, 1);
-    out.resize(static_cast<std::size_t>(r.out - out.data()));
-    return out;
+    render::WriteOptions options;
+    options.tone = choices.tone;
+    options.format = format;
+    return options;
 }
 
 // Rows converted in order on a helper thread; the window reads how far it
 // got and can cancel.
 class EngineBatch {
 public:
-    EngineBatch(const reading::Annotator& converter, std::vector<std::string> rows)
+    EngineBatch(const render::ReadingLines& converter, std::vector<std::string> rows)
         : converter_(converter),
           rows_(std::move(rows)),
           results_(rows_.size())
@@ -88,7 +92,7 @@ public:
     {
         for (std::size_t i = 0; i < rows_.size() && !stop.stop_requested() && !cancelled_; ++i) {
             try {
-                results_[i] = Convert(converter_, rows_[i]);
+                results_[i] = converter_.ConvertText(rows_[i]);
             } catch (const std::bad_alloc&) {
                 // This row and the rest fail, as rows the rule cannot convert do.
                 std::lock_guard lock(mutex_);
@@ -128,7 +132,7 @@ public:
     }
 
 private:
-    const reading::Annotator& converter_;
+    const render::ReadingLines& converter_;
     std::vector<std::string> rows_;
     std::vector<std::string> results_;
     std::atomic<std::size_t> finished_{0};
@@ -174,9 +178,12 @@ ConvertReport ConvertMemoByEngine(TextBox& Memo1, TextBox& Memo2, const TextBox&
     report.total = Memo1.Count();
     if (report.total == 0)
         return report;
-    std::unique_ptr<reading::Annotator> converter;
+    std::unique_ptr<render::ReadingLines> converter;
     try {
-        converter = MakeConverter(Memo_PY, choices, reading::Format::Text);
+        EngineData data = LoadEngine(Memo_PY, choices);
+        converter = std::make_unique<render::ReadingLines>(std::move(data.table), reading::ReadOptions{},
+                                                           Writing(choices, render::Format::Text),
+                                                           std::move(data.user));
     } catch (const Exception& e) {
         QStringList empty;
         for (int i = 0; i < report.total; ++i)
@@ -221,14 +228,17 @@ QByteArray RubyPage(const QString& text, reading::ToneStyle tone)
     choices.inWords = true;
     choices.tone = tone;
     StringBox none;
-    const auto converter = MakeConverter(none, choices, reading::Format::Ruby);
+    const EngineData data = LoadEngine(none, choices);
     QString lines = text;
     lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     const std::string utf8 = lines.toStdString();
-    QString title = text.section(QLatin1Char('\n'), 0, 0).trimmed().left(20);
-    std::string page = converter->Prologue(title.toStdString(), utf8);
-    page += Convert(*converter, utf8);
-    page += converter->Epilogue();
+    // Headed as the tool heads a page of standard input: by its first words.
+    const render::DocumentInfo info = render::DescribeDocument({}, utf8, *data.table);
+    const render::WriteOptions writing = Writing(choices, render::Format::Ruby);
+    const render::ReadingLines converter(data.table, {}, writing, data.user, info.script);
+    std::string page = render::DocumentHead(info, writing);
+    page += converter.ConvertText(utf8);
+    page += render::DocumentTail(writing);
     return QByteArray::fromStdString(page);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "conversion/command.h"
-#include "reading/annotator.h"
+#include "reading/syllable.h"
 
 #include <QString>
 

@@ -1,9 +1,10 @@
 // The reading engine's fixed costs: opening the table (mapping, checksum,
 // checks) and loading a words file of 100,000 entries (target: under
 // 100 ms), and reading mixed text in context.
-#include "reading/annotator.h"
+#include "reading/engine.h"
+#include "reading/readingtable.h"
 #include "reading/userwords.h"
-#include "stream/streamconverter.h"
+#include "render/readinglines.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,7 +18,7 @@ namespace {
 
 const std::shared_ptr<const ReadingTable>& Table()
 {
-    static const auto table = ReadingTable::Open(lumetra::stream::DefaultTablePath());
+    static const auto table = ReadingTable::Open(lumetra::reading::DefaultTablePath());
     return table;
 }
 
@@ -56,7 +57,7 @@ std::string WordsFile()
 
 void OpenTable(benchmark::State& state)
 {
-    const std::string path = lumetra::stream::DefaultTablePath();
+    const std::string path = lumetra::reading::DefaultTablePath();
     for (auto _ : state)
         benchmark::DoNotOptimize(ReadingTable::Open(path));
 }
@@ -81,7 +82,7 @@ void ReadInContext(benchmark::State& state)
     std::string text;
     while (text.size() < (1 << 20))
         text += sample.str();
-    const Annotator annotator(Table(), Style{});
+    const lumetra::render::ReadingLines annotator(Table(), {}, {});
     std::string out(annotator.OutputBound(text.size()), '\0');
     for (auto _ : state)
         benchmark::DoNotOptimize(annotator.Convert(text.data(), text.size(), out.data(), false, 1));

@@ -3,6 +3,7 @@
 // bench/reading_accuracy.py.
 //   lumetra_reading_eval TABLE|--window [--sandhi] < sentences
 #include "reading/reader.h"
+#include "reading/engine.h"
 #include "stream/streamconverter.h"
 
 #include <QString>
@@ -20,7 +21,7 @@ int main(int argc, char** argv)
     }
     const std::string which = argv[1];
     Reader reader(which == "--window" ? lumetra::stream::WindowReadingTable() : ReadingTable::Open(which),
-                  ReaderOptions{argc > 2 && std::string(argv[2]) == "--sandhi", false});
+                  ReadOptions{argc > 2 && std::string(argv[2]) == "--sandhi", false});
     std::string line;
     while (std::getline(std::cin, line)) {
         const std::u32string text =

@@ -100,10 +100,10 @@ constexpr std::pair<const char*, InputEncoding> kEncodings[] = {
     {"windows-936", InputEncoding::Gbk}, {"gb2312", InputEncoding::Gbk},       {"euc-cn", InputEncoding::Gbk},
     {"utf-16", InputEncoding::Utf16},    {"utf16", InputEncoding::Utf16},      {"utf-16le", InputEncoding::Utf16LE},
     {"utf16le", InputEncoding::Utf16LE}, {"utf-16be", InputEncoding::Utf16BE}, {"utf16be", InputEncoding::Utf16BE}};
-constexpr std::pair<const char*, reading::ToneStyle> kTones[] = {
-    {"marks", reading::ToneStyle::Marks}, {"numbers", reading::ToneStyle::Numbers}, {"none", reading::ToneStyle::None}};
-constexpr std::pair<const char*, reading::Format> kFormats[] = {
-    {"text", reading::Format::Text}, {"ruby", reading::Format::Ruby}, {"json", reading::Format::Json}};
+constexpr std::pair<const char*, render::ToneStyle> kTones[] = {
+    {"marks", render::ToneStyle::Marks}, {"numbers", render::ToneStyle::Numbers}, {"none", render::ToneStyle::None}};
+constexpr std::pair<const char*, render::Format> kFormats[] = {
+    {"text", render::Format::Text}, {"ruby", render::Format::Ruby}, {"json", render::Format::Json}};
 constexpr std::pair<const char*, InvalidInput> kInvalid[] = {{"error", InvalidInput::Error},
                                                              {"replace", InvalidInput::Replace}};
 
@@ -194,24 +194,24 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         case kVersion: o.version = true; return o;
         case kHanOnly: set.hanOnly = true; break;
         case kContext: set.context = true; break;
-        case kV: set.style.v = true; break;
-        case kSandhi: set.style.sandhi = true; break;
+        case kV: set.write.v = true; break;
+        case kSandhi: set.read.sandhi = true; break;
         case kOneReading: set.oneReading = true; break;
         case kNoUserWords: set.userWords = false; break;
-        case kNames: set.style.names = true; break;
-        case kToneColours: set.style.toneColours = true; break;
-        case kMarkUncertain: set.style.markUncertain = true; break;
+        case kNames: set.read.names = true; break;
+        case kToneColours: set.write.toneColours = true; break;
+        case kMarkUncertain: set.write.markUncertain = true; break;
         case kWords:
             if (value.empty())
                 return bad("the words file name is empty");
             set.words.push_back(value);
             break;
         case kTone:
-            if (!Lookup(value, kTones, set.style.tone))
+            if (!Lookup(value, kTones, set.write.tone))
                 return bad("unknown tone style '" + value + "' (marks, numbers or none)");
             break;
         case kFormat:
-            if (!Lookup(value, kFormats, set.style.format))
+            if (!Lookup(value, kFormats, set.write.format))
                 return bad("unknown format '" + value + "' (text, ruby or json)");
             break;
         case kEngine:
@@ -247,14 +247,14 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     if (!readingOption.empty() && set.engine == Engine::Script)
         return bad(readingOption +
                    " cannot be used with --engine=script (the script writes the window's readings only)");
-    if (set.oneReading && (set.context || set.style.names || !set.words.empty()))
+    if (set.oneReading && (set.context || set.read.names || !set.words.empty()))
         return bad(std::string("--one-reading cannot be used with ") +
-                   (set.context ? "--context" : set.style.names ? "--names" : "--words") +
+                   (set.context ? "--context" : set.read.names ? "--names" : "--words") +
                    " (they read characters in their words)");
-    if ((set.style.toneColours || set.style.markUncertain) && set.style.format != reading::Format::Ruby)
-        return bad(std::string(set.style.toneColours ? "--tone-colours" : "--mark-uncertain") +
+    if ((set.write.toneColours || set.write.markUncertain) && set.write.format != render::Format::Ruby)
+        return bad(std::string(set.write.toneColours ? "--tone-colours" : "--mark-uncertain") +
                    " needs --format=ruby");
-    if (set.style.v && set.style.tone == reading::ToneStyle::Marks)
+    if (set.write.v && set.write.tone == render::ToneStyle::Marks)
         return bad("--v needs --tone=numbers or --tone=none (tone marks are written on ü)");
     return o;
 }

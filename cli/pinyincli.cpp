@@ -35,7 +35,7 @@ void Report(const Streams& io, const std::string& message)
 void ConvertInput(stream::StreamConverter& converter, const std::string& input, const Streams& io, Output& out)
 {
     const bool standardInput = input == "-";
-    const std::string name = standardInput ? "(standard input)" : input;
+    const std::string name = standardInput ? stream::kStandardInput : input;
     const int fd = standardInput ? io.in : ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         throw Failure{kIoError, name + ": " + SystemError(errno), false};

@@ -5,6 +5,9 @@
 #include "base/systemerror.h"
 #include "base/worker.h"
 #include "stream/defaultrule.h"
+#include "reading/readingtable.h"
+#include "render/document.h"
+#include "render/readinglines.h"
 #include "stream/scriptlinesapi.h"
 #include "text/utf8transliterator.h"
 
@@ -22,18 +25,6 @@
 #include <unistd.h>
 
 namespace lumetra::stream {
-
-using reading::Annotator;
-
-std::string DefaultTablePath(const char* selfLink)
-{
-    if (const std::string folder = ProgramFolder(selfLink); !folder.empty()) {
-        const std::string beside = folder + "../share/lumetra/readings.dat";
-        if (::access(beside.c_str(), F_OK) == 0)
-            return beside;
-    }
-    return LUMETRA_INSTALLED_TABLE;
-}
 
 namespace {
 
@@ -58,39 +49,14 @@ private:
     Utf8Transliterator utf8_;
 };
 
-std::shared_ptr<const ReadingTable> OpenTable(const std::string& path)
+// The engine's failure as the tool's: a file that cannot be read (status
+// 3), a malformed words file (status 2).
+Failure AsFailure(const reading::EngineError& e)
 {
-    try {
-        return ReadingTable::Open(path.empty() ? DefaultTablePath() : path);
-    } catch (const std::runtime_error& e) {
-        throw Failure{kIoError, e.what()};
-    }
+    return {e.kind == reading::EngineError::Kind::Malformed ? kUsageError : kIoError, e.what()};
 }
 
 } // namespace
-
-std::shared_ptr<const reading::UserWords> LoadUserWords(const std::shared_ptr<const ReadingTable>& table,
-                                                        const std::vector<std::string>& files, bool userFile)
-{
-    std::vector<std::string> all = files;
-    if (userFile) {
-        const std::string own = reading::UserWords::UserFilePath();
-        struct stat st {};
-        if (!own.empty() && ::stat(own.c_str(), &st) == 0)
-            all.push_back(own);
-    }
-    if (all.empty())
-        return nullptr;
-    auto words = std::make_shared<reading::UserWords>(table);
-    for (const std::string& file : all) {
-        try {
-            words->AddFile(file);
-        } catch (const reading::UserWordsError& e) {
-            throw Failure{e.unreadable ? kIoError : kUsageError, e.what()};
-        }
-    }
-    return words;
-}
 
 std::shared_ptr<const ReadingTable> WindowReadingTable()
 {
@@ -212,24 +178,6 @@ std::string HexBytes(const char* p, std::size_t n)
     return out;
 }
 
-// A page's title: the input's file name, or the first words of standard
-// input's text (its first line with text, up to twenty characters).
-std::string Title(const std::string& name, std::string_view sample)
-{
-    if (name != "(standard input)" && !name.empty())
-        return name.substr(name.find_last_of('/') + 1);
-    std::size_t at = sample.find_first_not_of(" \t\r\n");
-    if (at == std::string_view::npos)
-        return {};
-    std::string_view line = sample.substr(at, sample.find_first_of("\r\n", at) - at);
-    std::size_t characters = 0, i = 0;
-    for (; i < line.size() && characters < 20; ++i)
-        characters += (static_cast<unsigned char>(line[i]) & 0xC0) != 0x80;
-    while (i < line.size() && (static_cast<unsigned char>(line[i]) & 0xC0) == 0x80)
-        ++i; // end on a whole character
-    return std::string(line.substr(0, i)) + (i < line.size() ? "…" : "");
-}
-
 // Whether a read on `fd` would return at once (a regular file always does).
 bool Readable(int fd)
 {
@@ -251,27 +199,35 @@ public:
             utf8_ = std::make_unique<RuleLines>(
                 DefaultRuleTables(options_.hanOnly ? RuleScope::HeadsOnly : RuleScope::Everything));
         } else if (options_.InContext()) {
-            const std::shared_ptr<const ReadingTable> table = OpenTable(options_.table);
-            utf8_ = std::make_unique<Annotator>(table, options_.style,
-                                                LoadUserWords(table, options_.words, options_.userWords));
+            try {
+                table_ = reading::OpenTable(options_.table);
+                user_ = reading::LoadUserWords(table_, options_.words, options_.userWords);
+            } catch (const reading::EngineError& e) {
+                throw AsFailure(e);
+            }
         } else {
-            utf8_ = std::make_unique<Annotator>(WindowReadingTable(), options_.style);
+            table_ = WindowReadingTable();
         }
     }
 
     // The head of the output, once, from the first input's name (or first
-    // words) and the start of its text.
+    // words) and the start of its text; the reading engine's lines then
+    // follow what it says.
     void Start(Sink& out, std::string_view sample = {})
     {
-        if (!started_ && utf8_)
-            out.Write(utf8_->Prologue(Title(name_, sample), sample));
+        if (!started_ && table_) {
+            const render::DocumentInfo info =
+                render::DescribeDocument(name_ == kStandardInput ? std::string() : name_, sample, *table_);
+            out.Write(render::DocumentHead(info, options_.write));
+            utf8_ = std::make_unique<render::ReadingLines>(table_, options_.read, options_.write, user_, info.script);
+        }
         started_ = true;
     }
     void Finish(Sink& out)
     {
         Start(out);
-        if (utf8_)
-            out.Write(utf8_->Epilogue());
+        if (table_)
+            out.Write(render::DocumentTail(options_.write));
     }
 
     void ConvertFile(int fd, const std::string& name, Sink& out)
@@ -584,7 +540,11 @@ private:
     }
 
     const StreamSettings options_;
-    std::unique_ptr<LineConverter> utf8_;
+    // The reading engine's data, when it writes the output; its lines are
+    // made once the document's head is known (Start).
+    std::shared_ptr<const ReadingTable> table_;
+    std::shared_ptr<const reading::UserWords> user_;
+    std::unique_ptr<LineConverter> utf8_; // the window's rule, or the reading engine's lines
     std::unique_ptr<char[]> converted_; // the reading engine's output on other encodings
     std::size_t convertedSize_ = 0;
     bool started_ = false;

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "reading/annotator.h"
+#include "reading/engine.h"
+#include "render/options.h"
 #include "text/encoding.h"
 
 #include <cstdint>
@@ -10,12 +11,13 @@
 
 namespace lumetra::stream {
 
-using reading::Format;
 using reading::ReadingTable;
-using reading::Style;
-using reading::ToneStyle;
+using render::Format;
+using render::ToneStyle;
 
-// Exit statuses of the conversion tools.
+// Exit statuses of the conversion tool. They are the tool's: this layer is
+// its own, and the engine below has its own error (reading::EngineError),
+// which the tool maps to these and the window to messages.
 enum Status { kOk = 0, kBadData = 1, kUsageError = 2, kIoError = 3, kScriptError = 4 };
 
 // Ends a run with a status; an empty message prints nothing. A failure that
@@ -35,6 +37,8 @@ public:
     void Write(std::string_view s) { Write(s.data(), s.size()); }
 };
 
+inline constexpr const char* kStandardInput = "(standard input)";
+
 enum class Engine { Native, Script };
 enum class InvalidInput { Error, Replace };
 
@@ -45,8 +49,9 @@ struct StreamSettings {
     bool hanOnly = false;    // the window's rule on the dictionary's heads only
     bool context = false;    // readings chosen in context
     bool oneReading = false; // the window's one reading per character, also for pages and JSON
-    Style style;             // tone style, ü as v, text, ruby or JSON, sandhi, names
-    std::string table;       // the reading table for `context`; empty: DefaultTablePath()
+    reading::ReadOptions read;   // sandhi, names
+    render::WriteOptions write;  // tone style, ü as v, text, ruby or JSON, page options
+    std::string table;       // the reading table for `context`; empty: reading::DefaultTablePath()
     std::vector<std::string> words; // the user's words files (--words)
     bool userWords = true;          // the per-user words file too, when there is one
 
@@ -55,36 +60,22 @@ struct StreamSettings {
     // the one reading per character is asked for).
     bool InContext() const
     {
-        return context || style.names || !words.empty() || (style.format != Format::Text && !oneReading);
+        return context || read.names || !words.empty() || (write.format != Format::Text && !oneReading);
     }
     // Whether the output is today's rule as it stands (the window's
     // dictionary, tone marks, plain text); otherwise the reading engine
     // writes it: in context, or from the window's one reading per character.
     bool WindowRule() const
     {
-        return !InContext() && style.tone == ToneStyle::Marks && !style.v && style.format == Format::Text &&
-               !style.sandhi;
+        return !InContext() && write.tone == ToneStyle::Marks && !write.v && write.format == Format::Text &&
+               !read.sandhi;
     }
 };
-
-// The reading table that goes with the running program:
-// share/lumetra/readings.dat beside the folder that holds it (the build
-// tree or the installed tree), else the installed one. The program is found
-// by `selfLink` (a link to it, as /proc gives) or, without that, by the
-// name it was started with.
-std::string DefaultTablePath(const char* selfLink = "/proc/self/exe");
 
 // The window's dictionary as a table: for each character it lists, the one
 // reading the window's rule gives it (built with the program, as the
 // default mode's rule is).
 std::shared_ptr<const ReadingTable> WindowReadingTable();
-
-// The user's words for `table`: the files of --words, then the per-user
-// file when `userFile` and it exists; null when there is no file. Throws
-// Failure: a malformed line (status 2), a file that cannot be read
-// (status 3).
-std::shared_ptr<const reading::UserWords> LoadUserWords(const std::shared_ptr<const ReadingTable>& table,
-                                                        const std::vector<std::string>& files, bool userFile);
 
 // Converts byte streams as lumetra-pinyin does: the encoding from the
 // settings or a byte-order mark, lines kept (N in, N out), UTF-8 out. A
@@ -100,6 +91,8 @@ public:
     StreamConverter(const StreamConverter&) = delete;
     StreamConverter& operator=(const StreamConverter&) = delete;
 
+    // `name` names the input in messages, kStandardInput for standard
+    // input (a page is then titled by its first words, else by the name).
     void ConvertFile(int fd, const std::string& name, Sink& out);
     // Ends the output (the closing part of an HTML page); call once, after
     // the last input.

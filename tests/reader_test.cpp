@@ -1,4 +1,5 @@
 #include "reading/reader.h"
+#include "reading/engine.h"
 #include "stream/streamconverter.h"
 
 #include <QString>
@@ -7,7 +8,7 @@
 #include <string>
 
 using namespace lumetra::reading;
-using lumetra::stream::DefaultTablePath;
+using lumetra::reading::DefaultTablePath;
 using lumetra::stream::WindowReadingTable;
 
 namespace {
@@ -16,7 +17,7 @@ namespace {
 // character it does not read).
 std::string Read(const std::shared_ptr<const ReadingTable>& table, const char* text, bool sandhi = false)
 {
-    Reader reader(table, ReaderOptions{sandhi, false});
+    Reader reader(table, ReadOptions{sandhi, false});
     const std::u32string s = QString::fromUtf8(text).toStdU32String();
     std::vector<std::uint16_t> out(s.size());
     reader.Read(s.data(), s.size(), out.data());
@@ -275,7 +276,7 @@ TEST(Reader, NamesModeReadsEachRunAsAName)
         {"王乐", "wang2 le4"},
     };
     for (const auto& c : cases) {
-        Reader reader(Installed(), ReaderOptions{false, true});
+        Reader reader(Installed(), ReadOptions{false, true});
         const std::u32string s = QString::fromUtf8(c.text).toStdU32String();
         std::vector<std::uint16_t> out(s.size());
         reader.Read(s.data(), s.size(), out.data());

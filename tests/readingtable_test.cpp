@@ -1,6 +1,6 @@
 #include "reading/reader.h"
 #include "reading/readingtable.h"
-#include "stream/streamconverter.h"
+#include "reading/engine.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -18,7 +18,7 @@
 #include <stdexcept>
 
 using namespace lumetra::reading;
-using lumetra::stream::DefaultTablePath;
+using lumetra::reading::DefaultTablePath;
 
 // A table that is missing, not a table or damaged is refused with a message
 // that names it, never read out of bounds.
@@ -77,7 +77,7 @@ std::string Readings(const ReadingTable& table)
                                               U"长城很长", U"中国学生们", U"李老师姓曾", U"为了看种数干差重还"};
     std::string all;
     Reader reader(std::shared_ptr<const ReadingTable>(&table, [](const ReadingTable*) {}),
-                  ReaderOptions{true, false});
+                  ReadOptions{true, false});
     for (const char32_t* line : kLines) {
         const std::u32string text(line);
         std::vector<std::uint16_t> out(text.size());

@@ -1,6 +1,6 @@
 #include "reading/reader.h"
 #include "reading/userwords.h"
-#include "stream/streamconverter.h"
+#include "reading/engine.h"
 
 #include <QString>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <string>
 
 using namespace lumetra::reading;
-using lumetra::stream::DefaultTablePath;
+using lumetra::reading::DefaultTablePath;
 
 namespace {
 

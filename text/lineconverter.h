@@ -2,8 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <string_view>
 
 namespace lumetra {
 
@@ -42,16 +40,6 @@ public:
     // that reads characters in their context); otherwise a line longer than
     // the caller's buffer may come in pieces.
     virtual bool WholeLines() const { return false; }
-    // Written once before all output and once after it; `title` names the
-    // first input (its file name, or its first words), `sample` is the
-    // start of the text.
-    virtual std::string Prologue(std::string_view title, std::string_view sample) const
-    {
-        (void)title;
-        (void)sample;
-        return {};
-    }
-    virtual std::string Epilogue() const { return {}; }
 };
 
 } // namespace lumetra

@@ -1,4 +1,6 @@
-#include "reading/annotator.h"
+#include "reading/readingtable.h"
+#include "render/document.h"
+#include "render/readinglines.h"
 
 #include <QString>
 
@@ -10,7 +12,8 @@
 #include <string>
 #include <vector>
 
-using namespace lumetra::reading;
+using namespace lumetra::render;
+using lumetra::reading::ReadingTable;
 
 namespace {
 
@@ -28,9 +31,9 @@ struct Converted {
     std::uint64_t lineFeeds;
 };
 
-Converted Convert(const Style& style, const std::string& in, bool replace = false)
+Converted Convert(const WriteOptions& style, const std::string& in, bool replace = false)
 {
-    const Annotator a(Fixture(), style);
+    const ReadingLines a(Fixture(), {}, style);
     std::string out(a.OutputBound(in.size()), '\0');
     const lumetra::LineConverter::Result r = a.Convert(in.data(), in.size(), out.data(), replace, 1);
     out.resize(static_cast<std::size_t>(r.out - out.data()));
@@ -130,15 +133,15 @@ std::vector<std::string> LinesOf(const std::string& text)
     return lines;
 }
 
-std::string Page(const Style& style, const std::string& text)
+std::string Page(const WriteOptions& style, const std::string& text)
 {
-    const Annotator a(Fixture(), style);
-    return a.Prologue("title", text) + Convert(style, text).out + a.Epilogue();
+    const DocumentInfo info = DescribeDocument("title", text, *Fixture());
+    return DocumentHead(info, style) + Convert(style, text).out + DocumentTail(style);
 }
 
 } // namespace
 
-TEST(Annotator, TextKeepsEverythingButTheReadCharacters)
+TEST(ReadingLines, TextKeepsEverythingButTheReadCharacters)
 {
     const struct {
         ToneStyle tone;
@@ -166,7 +169,7 @@ TEST(Annotator, TextKeepsEverythingButTheReadCharacters)
     EXPECT_EQ(Convert({}, "中\n文\n").lineFeeds, 2u);
 }
 
-TEST(Annotator, InvalidBytesStopOrAreReplaced)
+TEST(ReadingLines, InvalidBytesStopOrAreReplaced)
 {
     const Converted stopped = Convert({}, "中\n文\xFF中");
     EXPECT_TRUE(stopped.invalid);
@@ -184,9 +187,9 @@ TEST(Annotator, InvalidBytesStopOrAreReplaced)
                         "<rp>)</rp></ruby></div>\n");
 }
 
-TEST(Annotator, RubyPageGivesBackItsLinesAsBlocks)
+TEST(ReadingLines, RubyPageGivesBackItsLinesAsBlocks)
 {
-    const Style ruby{ToneStyle::Marks, false, Format::Ruby, false};
+    const WriteOptions ruby{ToneStyle::Marks, false, Format::Ruby, false};
     const std::string in = "中文 <b>\"x\" & 'y'</b>\r\n\n的绿\n";
     std::string readings, classes;
     const std::string page = Page(ruby, in);
@@ -213,9 +216,9 @@ TEST(Annotator, RubyPageGivesBackItsLinesAsBlocks)
 // Controls and noncharacters, which HTML does not allow as text, are shown
 // by their code points; a variation selector or combining mark stays with
 // the character before it.
-TEST(Annotator, RubyPagesShowWhatHtmlCannotHold)
+TEST(ReadingLines, RubyPagesShowWhatHtmlCannotHold)
 {
-    const Style ruby{ToneStyle::Marks, false, Format::Ruby, false};
+    const WriteOptions ruby{ToneStyle::Marks, false, Format::Ruby, false};
     const struct {
         std::string in;
         std::string fragment;

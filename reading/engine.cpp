@@ -1,0 +1,59 @@
+#include "reading/engine.h"
+
+#include "base/programpath.h"
+#include "reading/readingtable.h"
+#include "reading/userwords.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lumetra::reading {
+
+std::string DefaultTablePath(const char* selfLink)
+{
+    if (const std::string folder = ProgramFolder(selfLink); !folder.empty()) {
+        const std::string beside = folder + "../share/lumetra/readings.dat";
+        if (::access(beside.c_str(), F_OK) == 0)
+            return beside;
+    }
+    return LUMETRA_INSTALLED_TABLE;
+}
+
+std::shared_ptr<const ReadingTable> OpenTable(const std::string& path)
+{
+    try {
+        return ReadingTable::Open(path.empty() ? DefaultTablePath() : path);
+    } catch (const std::runtime_error& e) {
+        throw EngineError(EngineError::Kind::Unreadable, e.what());
+    }
+}
+
+std::shared_ptr<const ReadingTable> TableOfRule(const std::function<std::u16string_view(char16_t)>& rule)
+{
+    return ReadingTable::FromRule(rule);
+}
+
+std::shared_ptr<const UserWords> LoadUserWords(const std::shared_ptr<const ReadingTable>& table,
+                                               const std::vector<std::string>& files, bool userFile)
+{
+    std::vector<std::string> all = files;
+    if (userFile) {
+        const std::string own = UserWords::UserFilePath();
+        struct stat st {};
+        if (!own.empty() && ::stat(own.c_str(), &st) == 0)
+            all.push_back(own);
+    }
+    if (all.empty())
+        return nullptr;
+    auto words = std::make_shared<UserWords>(table);
+    for (const std::string& file : all) {
+        try {
+            words->AddFile(file);
+        } catch (const UserWordsError& e) {
+            throw EngineError(e.unreadable ? EngineError::Kind::Unreadable : EngineError::Kind::Malformed, e.what());
+        }
+    }
+    return words;
+}
+
+} // namespace lumetra::reading

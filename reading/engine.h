@@ -1,0 +1,64 @@
+#pragma once
+
+// The reading engine's face for the programs that use it (the tool, the
+// window): what it reads from, where that lies, how it fails, and the
+// options that change readings. Nothing here shows how the table is laid
+// out.
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace lumetra::reading {
+
+class ReadingTable;
+class UserWords;
+
+// Options that change which readings are chosen (how they are written is
+// the writers' concern).
+struct ReadOptions {
+    // The tone changes of 一 and 不 (reading/sandhi.h).
+    bool sandhi = false;
+    // Each run of characters is a personal name: its surname (a compound
+    // one when the dictionary lists it as a name) reads as it does after
+    // 姓, the given name character by character.
+    bool names = false;
+};
+
+// What the engine could not open. Its message names the file and why.
+class EngineError : public std::runtime_error {
+public:
+    enum class Kind {
+        Unreadable, // a table or words file that cannot be read, or a table that is damaged
+        Malformed,  // a words file read but wrong ("FILE:LINE: what is wrong")
+    };
+    EngineError(Kind kind, const std::string& message) : std::runtime_error(message), kind(kind) {}
+    Kind kind;
+};
+
+// The reading table that goes with the running program:
+// share/lumetra/readings.dat beside the folder that holds it (the build
+// tree or the installed tree), else the installed one. The program is found
+// by `selfLink` (a link to it, as /proc gives) or, without that, by the
+// name it was started with.
+std::string DefaultTablePath(const char* selfLink = "/proc/self/exe");
+
+// Reads and checks the table at `path` (empty: DefaultTablePath()). Throws
+// EngineError (Unreadable).
+std::shared_ptr<const ReadingTable> OpenTable(const std::string& path);
+
+// A table that reads each character alone with a window rule's one
+// reading: given the rule's output for each UTF-16 code unit, the units
+// whose output is a reading in tone marks and a space read as that reading.
+std::shared_ptr<const ReadingTable> TableOfRule(const std::function<std::u16string_view(char16_t)>& rule);
+
+// The user's words for `table`: the files given, then the per-user file
+// (UserWords::UserFilePath()) when `userFile` and it exists; null when
+// there is no file. Throws EngineError: a file that cannot be read, a
+// malformed line.
+std::shared_ptr<const UserWords> LoadUserWords(const std::shared_ptr<const ReadingTable>& table,
+                                               const std::vector<std::string>& files, bool userFile);
+
+} // namespace lumetra::reading

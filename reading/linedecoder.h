@@ -1,0 +1,23 @@
+#pragma once
+
+#include "reading/readline.h"
+
+namespace lumetra::reading {
+
+class ReadingTable;
+
+// Decodes one line of UTF-8 from `p` into `line` (reserved for end - p
+// characters): up to the first line feed, the end, or the first invalid
+// sequence. With `replaceInvalid` each maximal invalid subsequence is one
+// U+FFFD instead (line.replaced). A variation selector or combining mark
+// goes with the character before it: it is not a character of its own, so
+// it is no context and does not split a word (银︀行 reads yín háng). A
+// final CR is decoded but is not context.
+struct DecodedLine {
+    const unsigned char* stop; // the line feed, the end, or the invalid byte
+    bool invalid;              // stopped at an invalid sequence
+};
+DecodedLine DecodeLine(const unsigned char* p, const unsigned char* end, const ReadingTable& table,
+                       bool replaceInvalid, ReadLine& line);
+
+} // namespace lumetra::reading

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "reading/readingtable.h"
+#include "reading/readline.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace lumetra::reading {
+
+class UserWords;
+
+// Cuts runs of read characters into words, appending them to the line's
+// words in order. Holds the search's arrays, which grow only; a copy is
+// one thread's.
+class Segmenter {
+public:
+    explicit Segmenter(const ReadingTable& table) : table_(&table) {}
+
+    // Characters [from, to): the least total cost (the words' -log
+    // frequencies; a character that is no word of its own costs the
+    // table's unknown cost), a dynamic programme over the trie,
+    // O(n * longest word).
+    void Words(ReadLine& line, std::size_t from, std::size_t to);
+    // Characters [from, to) as one personal name: the user's word for it or
+    // its surname, else the longest name the table lists at its start (a
+    // compound surname, or a whole name), else the first character as a
+    // surname (class PersonName); the rest character by character.
+    void Name(ReadLine& line, std::size_t from, std::size_t to, const UserWords* user);
+
+private:
+    const ReadingTable* table_;
+    std::vector<std::uint64_t> cost_;
+    std::vector<std::uint32_t> from_;
+    std::vector<const ReadingTable::Edge*> edge_;
+    std::vector<const ReadingTable::PairSlot*> pair_;
+};
+
+} // namespace lumetra::reading

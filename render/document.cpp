@@ -1,0 +1,135 @@
+#include "render/document.h"
+
+#include "reading/readingtable.h"
+#include "reading/readline.h"
+#include "render/markup.h"
+#include "text/encoding.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace lumetra::render {
+
+namespace {
+
+using reading::ReadingTable;
+namespace format = reading::format;
+
+static_assert(static_cast<int>(Script::Simplified) == format::kSimplifiedOnly &&
+              static_cast<int>(Script::Traditional) == format::kTraditionalOnly);
+
+Script ScriptOfEntries(const ReadingTable::Character* const* entries, std::size_t n)
+{
+    std::size_t simplified = 0, traditional = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        if (const ReadingTable::Character* e = entries[i]) {
+            simplified += e->script == format::kSimplifiedOnly;
+            traditional += e->script == format::kTraditionalOnly;
+        }
+    return traditional > simplified ? Script::Traditional : simplified ? Script::Simplified : Script::Neither;
+}
+
+// The page's style: a Kai face where installed, then Noto CJK, then the
+// generic families; lines as blocks with a hanging indent, so that a
+// wrapped line is told from a new one; readings that are not copied with
+// the text; a dark scheme; print sizes and margins for A4 and Letter.
+constexpr std::string_view kStyle =
+    ":root { color-scheme: light dark; }\n"
+    "body { margin: 1.5em 2em; font-size: 1.5em; line-height: 2.5;\n"
+    "  font-family: \"AR PL UKai CN\", \"AR PL UKai TW\", \"AR PL UKai HK\", \"Noto Serif CJK SC\",\n"
+    "    \"Noto Sans CJK SC\", \"WenQuanYi Micro Hei\", serif; }\n"
+    ":lang(zh-Hant) { font-family: \"AR PL UKai TW\", \"AR PL UKai HK\", \"AR PL UKai CN\",\n"
+    "  \"Noto Serif CJK TC\", \"Noto Sans CJK TC\", \"WenQuanYi Micro Hei\", serif; }\n"
+    "main > div { margin: 0 0 0.4em; padding-left: 2em; text-indent: -2em; overflow-wrap: anywhere; }\n"
+    "ruby { margin: 0 0.08em; }\n"
+    "rt { font-size: 0.5em; font-family: \"DejaVu Sans\", \"Noto Sans\", sans-serif; }\n"
+    "rt, rp, .controls { user-select: none; -webkit-user-select: none; }\n"
+    ".cc { font-size: 0.6em; border: 1px solid; padding: 0 0.2em; }\n"
+    ".controls { font-size: 0.6em; line-height: 1.5; margin-bottom: 1em; }\n"
+    "#hide-readings:checked ~ main rt { visibility: hidden; }\n"
+    "@media (prefers-color-scheme: dark) { body { background: #1b1b1b; color: #e6e6e6; } }\n"
+    "@media print {\n"
+    "  @page { margin: 18mm 16mm; }\n"
+    "  body { margin: 0; font-size: 18pt; background: none; color: black; }\n"
+    "  .controls, #hide-readings { display: none; }\n"
+    "  ruby { break-inside: avoid; }\n"
+    "}\n";
+// Okabe and Ito's palette, which readers with any common colour vision
+// deficiency tell apart: vermilion, bluish green, blue, reddish purple;
+// grey for the neutral tone.
+constexpr std::string_view kToneColours =
+    ".t1 > rt { color: #D55E00; } .t2 > rt { color: #009E73; } .t3 > rt { color: #0072B2; }\n"
+    ".t4 > rt { color: #CC79A7; } .t5 > rt { color: #888888; }\n";
+constexpr std::string_view kUncertain = ".u > rt { text-decoration: underline dotted; }\n";
+
+std::string Title(std::string_view fileName, std::string_view sample)
+{
+    if (!fileName.empty())
+        return std::string(fileName.substr(fileName.find_last_of('/') + 1));
+    std::size_t at = sample.find_first_not_of(" \t\r\n");
+    if (at == std::string_view::npos)
+        return {};
+    std::string_view line = sample.substr(at, sample.find_first_of("\r\n", at) - at);
+    std::size_t characters = 0, i = 0;
+    for (; i < line.size() && characters < 20; ++i)
+        characters += (static_cast<unsigned char>(line[i]) & 0xC0) != 0x80;
+    while (i < line.size() && (static_cast<unsigned char>(line[i]) & 0xC0) == 0x80)
+        ++i; // end on a whole character
+    return std::string(line.substr(0, i)) + (i < line.size() ? "…" : "");
+}
+
+} // namespace
+
+Script ScriptOf(const reading::ReadLine& line, std::size_t n)
+{
+    return ScriptOfEntries(line.entries, n);
+}
+
+DocumentInfo DescribeDocument(std::string_view fileName, std::string_view sample, const ReadingTable& table)
+{
+    std::vector<const ReadingTable::Character*> entries;
+    const auto* p = reinterpret_cast<const unsigned char*>(sample.data());
+    const auto* end = p + sample.size();
+    while (p < end) {
+        const Utf8Sequence s =
+            *p < 0x80 ? Utf8Sequence{*p, 1, true, false} : ScanUtf8(p, static_cast<std::size_t>(end - p));
+        if (s.valid)
+            entries.push_back(table.Find(s.codePoint));
+        p += std::max<std::size_t>(s.length, 1);
+    }
+    const Script script = ScriptOfEntries(entries.data(), entries.size());
+    return {Title(fileName, sample), script == Script::Neither ? Script::Simplified : script};
+}
+
+std::string DocumentHead(const DocumentInfo& info, const WriteOptions& options)
+{
+    if (options.format != Format::Ruby)
+        return {};
+    std::string escaped(info.title.size() * kEscapedPerByte + 16, '\0');
+    escaped.resize(static_cast<std::size_t>(PutEscaped(escaped.data(), info.title) - escaped.data()));
+    std::string page = "<!DOCTYPE html>\n<html lang=\"";
+    page += info.script == Script::Traditional ? "zh-Hant" : "zh-Hans";
+    page += "\">\n<head>\n<meta charset=\"utf-8\">\n"
+            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+            "<meta name=\"generator\" content=\"lumetra-pinyin\">\n<title>";
+    page += escaped.empty() ? "拼音" : escaped;
+    page += "</title>\n<style>\n";
+    page += kStyle;
+    if (options.toneColours)
+        page += kToneColours;
+    if (options.markUncertain)
+        page += kUncertain;
+    page += "</style>\n</head>\n<body>\n"
+            // Plain HTML and CSS, no script: the box hides the readings.
+            "<input type=\"checkbox\" id=\"hide-readings\">"
+            "<label class=\"controls\" for=\"hide-readings\">隐藏拼音 (hide pinyin)</label>\n"
+            "<main>\n";
+    return page;
+}
+
+std::string DocumentTail(const WriteOptions& options)
+{
+    return options.format == Format::Ruby ? "</main>\n</body>\n</html>\n" : "";
+}
+
+} // namespace lumetra::render

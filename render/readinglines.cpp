@@ -1,0 +1,63 @@
+#include "render/readinglines.h"
+
+#include "reading/linedecoder.h"
+#include "reading/reader.h"
+
+namespace lumetra::render {
+
+ReadingLines::ReadingLines(std::shared_ptr<const reading::ReadingTable> table, const reading::ReadOptions& read,
+                           const WriteOptions& write, std::shared_ptr<const reading::UserWords> user,
+                           Script pageScript)
+    : reader_(std::make_unique<const reading::Reader>(std::move(table), read, std::move(user))),
+      writer_(*reader_, write, pageScript)
+{
+}
+
+ReadingLines::~ReadingLines() = default;
+
+LineConverter::Result ReadingLines::Convert(const char* in, std::size_t n, char* out, bool replaceInvalid,
+                                            std::uint64_t firstLine) const
+{
+    thread_local reading::ReadLine line;
+    reading::Reader reader = *reader_;
+    const auto* p = reinterpret_cast<const unsigned char*>(in);
+    const auto* const end = p + n;
+    Result result{in, out, false, 0, nullptr};
+    line.Reserve(n);
+    const bool sources = writer_.NeedsSources();
+    std::uint64_t number = firstLine;
+    while (p < end) {
+        const reading::DecodedLine decoded = reading::DecodeLine(p, end, reader.Table(), replaceInvalid, line);
+        reader.Read(line, sources);
+        out = writer_.Write(line, decoded.invalid, number, out);
+        p = decoded.stop;
+        if (decoded.invalid) {
+            result.stop = reinterpret_cast<const char*>(p);
+            result.out = out;
+            result.invalid = true;
+            return result;
+        }
+        if (p < end) { // the line feed
+            *out++ = '\n';
+            ++result.lineFeeds;
+            ++number;
+            result.lastLineFeed = reinterpret_cast<const char*>(p);
+            ++p;
+        } else if (writer_.EndsEveryLine()) {
+            *out++ = '\n'; // a JSON line or a block ends with a line feed even where the text did not
+        }
+    }
+    result.stop = reinterpret_cast<const char*>(p);
+    result.out = out;
+    return result;
+}
+
+std::string ReadingLines::ConvertText(std::string_view text, std::uint64_t firstLine) const
+{
+    std::string out(OutputBound(text.size()), '\0');
+    const Result r = Convert(text.data(), text.size(), out.data(), true, firstLine);
+    out.resize(static_cast<std::size_t>(r.out - out.data()));
+    return out;
+}
+
+} // namespace lumetra::render

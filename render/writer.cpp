@@ -1,0 +1,200 @@
+#include "render/writer.h"
+
+#include "reading/reader.h"
+#include "render/markup.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace lumetra::render {
+
+namespace {
+
+using reading::ReadingTable;
+using reading::ReadLine;
+using reading::Source;
+
+constexpr std::string_view kRubyOpen = "<ruby class=\"t";
+constexpr std::string_view kRubyBase = "\">";
+constexpr std::string_view kRubyText = "<rp>(</rp><rt lang=\"zh-Latn-pinyin\">";
+constexpr std::string_view kRubyClose = "</rt><rp>)</rp></ruby>";
+constexpr std::string_view kSourceNames[] = {"", "word", "user", "rule", "default"};
+
+// The text of characters [k, j), invalid sequences as U+FFFD.
+template <class PutFunction>
+char* Stretch(char* out, const ReadLine& line, std::size_t k, std::size_t j, PutFunction put)
+{
+    if (!line.replaced)
+        return put(out, line.Bytes(k, j));
+    for (std::size_t m = k; m < j; ++m)
+        out = put(out, line.text[m] == 0xFFFD ? kReplacement : line.Bytes(m, m + 1));
+    return out;
+}
+
+} // namespace
+
+LineWriter::LineWriter(const reading::Reader& reader, const WriteOptions& options, Script pageScript)
+    : table_(&reader.Table()),
+      options_(options),
+      pageScript_(pageScript)
+{
+    std::size_t longest = 0;
+    for (std::size_t i = 0; i < reader.SyllableCount(); ++i) {
+        std::string s = RenderSyllable(reader.SyllableName(i), options.tone, options.v);
+        if (options.format == Format::Text)
+            s += ' ';
+        Rendered r{};
+        r.length = static_cast<std::uint8_t>(std::min(s.size(), sizeof r.bytes));
+        std::memcpy(r.bytes, s.data(), r.length); // a longer name is cut: none is near
+        longest = std::max<std::size_t>(longest, r.length);
+        rendered_.push_back(r);
+        tones_.push_back(reader.Tone(i));
+    }
+    std::size_t most = 1; // readings of one character
+    if (options.format != Format::Text) {
+        const ReadingTable& t = *table_;
+        for (char32_t c = 0x3000; c < 0xA000; ++c)
+            if (const ReadingTable::Character* e = t.Find(c))
+                most = std::max(most, t.CharacterReadings(*e).all.size());
+    }
+    // Per byte of input, at most: a read character is three bytes or more;
+    // an invalid byte gives three; a quote escaped six; a control in a page
+    // its code point in a span, in JSON six.
+    std::size_t perCharacter = longest;
+    std::size_t perByte = 3;
+    if (options.format == Format::Ruby) {
+        perCharacter = kRubyOpen.size() + 8 + 9 + most * 6 * (longest + 2) + kRubyBase.size() + 4 + kRubyText.size() +
+                       6 * longest + kRubyClose.size();
+        perByte = kEscapedPerByte;
+    } else if (options.format == Format::Json) {
+        // {"text":"字","reading":"…","readings":["…",…],"source":"default"},
+        // and the line's text once more, each byte escaped at most to six.
+        perCharacter = 64 + 4 + 2 * longest + most * (2 * longest + 3) + 3 * 6;
+        perByte = 12;
+    }
+    perByte_ = std::max(perByte, (perCharacter + 2) / 3);
+}
+
+char* LineWriter::Write(const ReadLine& line, bool cut, std::uint64_t number, char* out) const
+{
+    switch (options_.format) {
+    case Format::Text: return Text(line, out);
+    case Format::Ruby: return cut ? out : Ruby(line, out);
+    case Format::Json: return cut ? out : Json(line, number, out);
+    }
+    return out;
+}
+
+char* LineWriter::Text(const ReadLine& line, char* out) const
+{
+    // The bulk case: each reading as rendered, the characters without one
+    // as they are.
+    const std::uint16_t* const syllables = line.syllables;
+    const std::size_t shown = line.size;
+    for (std::size_t k = 0; k < shown;) {
+        if (syllables[k] != ReadingTable::kNoSyllable) {
+            const Rendered& r = rendered_[syllables[k++]];
+            std::memcpy(out, r.bytes, sizeof r.bytes);
+            out += r.length;
+            continue;
+        }
+        std::size_t j = k + 1;
+        while (j < shown && syllables[j] == ReadingTable::kNoSyllable)
+            ++j;
+        out = Stretch(out, line, k, j, Put);
+        k = j;
+    }
+    return out;
+}
+
+char* LineWriter::Ruby(const ReadLine& line, char* out) const
+{
+    const std::size_t shown = line.context;
+    const Script script = ScriptOf(line, shown);
+    out = Put(out, script != Script::Neither && script != pageScript_
+                       ? (script == Script::Traditional ? "<div lang=\"zh-Hant\">" : "<div lang=\"zh-Hans\">")
+                       : "<div>");
+    if (shown == 0)
+        out = Put(out, "<br>");
+    const ReadingTable& table = *table_;
+    for (std::size_t k = 0; k < shown;) {
+        const std::uint16_t syllable = line.syllables[k];
+        if (syllable == ReadingTable::kNoSyllable) {
+            // A stretch of characters without readings, escaped.
+            std::size_t j = k + 1;
+            while (j < shown && line.syllables[j] == ReadingTable::kNoSyllable)
+                ++j;
+            out = Stretch(out, line, k, j, PutEscaped);
+            k = j;
+            continue;
+        }
+        const ReadingTable::Readings all = table.CharacterReadings(*line.entries[k]);
+        out = Put(out, kRubyOpen);
+        *out++ = static_cast<char>('0' + tones_[syllable]);
+        if (all.all.size() > 1) {
+            out = Put(out, " p");
+            if (options_.markUncertain && (line.sources[k] == Source::Rule || line.sources[k] == Source::Default))
+                out = Put(out, " u");
+            out = Put(out, "\" title=\"");
+            bool first = true;
+            for (const std::uint16_t other : all.all) {
+                if (other == syllable)
+                    continue;
+                if (!first)
+                    out = Put(out, ", ");
+                out = PutEscaped(out, Syllable(other));
+                first = false;
+            }
+        }
+        out = Put(out, kRubyBase);
+        out = PutEscaped(out, line.Bytes(k, k + 1));
+        out = Put(out, kRubyText);
+        out = PutEscaped(out, Syllable(syllable));
+        out = Put(out, kRubyClose);
+        ++k;
+    }
+    return Put(out, "</div>");
+}
+
+char* LineWriter::Json(const ReadLine& line, std::uint64_t number, char* out) const
+{
+    const std::size_t shown = line.context;
+    out = Put(out, "{\"line\":");
+    out = Put(out, std::to_string(number));
+    out = Put(out, ",\"text\":\"");
+    out = Stretch(out, line, 0, shown, PutJson);
+    out = Put(out, "\",\"tokens\":[");
+    const ReadingTable& table = *table_;
+    for (std::size_t k = 0; k < shown;) {
+        const std::uint16_t syllable = line.syllables[k];
+        out = Put(out, k ? ",{\"text\":\"" : "{\"text\":\"");
+        if (syllable == ReadingTable::kNoSyllable) {
+            // A stretch of characters without readings, as it is.
+            std::size_t j = k + 1;
+            while (j < shown && line.syllables[j] == ReadingTable::kNoSyllable)
+                ++j;
+            out = Stretch(out, line, k, j, PutJson);
+            out = Put(out, "\"}");
+            k = j;
+            continue;
+        }
+        out = PutJson(out, line.Bytes(k, k + 1));
+        out = Put(out, "\",\"reading\":\"");
+        out = PutJson(out, Syllable(syllable));
+        out = Put(out, "\",\"readings\":[");
+        const ReadingTable::Readings all = table.CharacterReadings(*line.entries[k]);
+        for (std::size_t m = 0; m < all.all.size(); ++m) {
+            out = Put(out, m ? ",\"" : "\"");
+            out = PutJson(out, Syllable(all.all[m]));
+            *out++ = '"';
+        }
+        out = Put(out, "],\"source\":\"");
+        out = Put(out, kSourceNames[static_cast<int>(line.sources[k])]);
+        out = Put(out, "\"}");
+        ++k;
+    }
+    return Put(out, "]}");
+}
+
+} // namespace lumetra::render

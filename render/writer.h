@@ -1,0 +1,79 @@
+#pragma once
+
+#include "render/document.h"
+#include "render/options.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace lumetra::reading {
+class Reader;
+class ReadingTable;
+class ReadLine;
+} // namespace lumetra::reading
+
+namespace lumetra::render {
+
+// Writes read lines in one of the formats, each line without its line
+// feed:
+// - Text: each read character becomes its reading and one space; the rest
+//   is copied, a final CR included.
+// - Ruby: a block (<div>) per line, an empty line an empty block with a
+//   <br>, so that N lines give N blocks and read as lines without the
+//   style sheet; a line in the other script than the page's says so
+//   (<div lang="zh-Hant">); each read character as
+//     <ruby class="t2 p" title="háng, héng">行<rp>(</rp><rt
+//     lang="zh-Latn-pinyin">xíng</rt><rp>)</rp></ruby>
+//   (t1-t5 its tone, 5 neutral; p and the title's other readings when it
+//   has more than one; u when its reading came from a default or rule and
+//   the page marks those); other text escaped (render/markup.h).
+// - Json: {"line":N,"text":"…","tokens":[…]}, text being the line without
+//   its CR; a token is a read character
+//     {"text":"行","reading":"háng","readings":["háng","xíng"],"source":"word"}
+//   (readings: all the character's readings, the chosen one wherever it
+//   is; source: word, user, rule or default) or a stretch of other text
+//     {"text":"，"}
+// Pages and JSON show nothing of a line cut short by an invalid sequence;
+// text shows what precedes it.
+class LineWriter {
+public:
+    // Syllables as `reader` names them (the user's words included).
+    LineWriter(const reading::Reader& reader, const WriteOptions& options, Script pageScript);
+
+    // At most this many bytes are written per byte of a line, plus
+    // kSlack per call.
+    std::size_t PerByte() const { return perByte_; }
+    static constexpr std::size_t kSlack = 256 + 24;
+    // Whether every line ends with a line feed, the last too (pages and
+    // JSON), or only where the input had one (text).
+    bool EndsEveryLine() const { return options_.format != Format::Text; }
+    bool NeedsSources() const { return options_.format != Format::Text; }
+    const WriteOptions& Options() const { return options_; }
+
+    // Writes a line read already (`cut`: it stops at an invalid sequence);
+    // `number` is its line number (JSON).
+    char* Write(const reading::ReadLine& line, bool cut, std::uint64_t number, char* out) const;
+
+private:
+    // A syllable as written, with the space that follows it in text; copied
+    // whole, so the output needs sizeof(bytes) of slack.
+    struct Rendered {
+        char bytes[23];
+        std::uint8_t length;
+    };
+    std::string_view Syllable(std::uint16_t id) const { return {rendered_[id].bytes, rendered_[id].length}; }
+    char* Text(const reading::ReadLine& line, char* out) const;
+    char* Ruby(const reading::ReadLine& line, char* out) const;
+    char* Json(const reading::ReadLine& line, std::uint64_t number, char* out) const;
+
+    const reading::ReadingTable* table_;
+    WriteOptions options_;
+    Script pageScript_;
+    std::vector<Rendered> rendered_;  // per syllable id
+    std::vector<std::uint8_t> tones_; // per syllable id
+    std::size_t perByte_ = 3;
+};
+
+} // namespace lumetra::render
