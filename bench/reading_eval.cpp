@@ -4,6 +4,7 @@
 //   lumetra_reading_eval TABLE|--window [--sandhi] < sentences
 #include "reading/reader.h"
 #include "reading/engine.h"
+#include "stream/defaultrule.h"
 #include "stream/streamconverter.h"
 
 #include <QString>

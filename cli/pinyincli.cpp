@@ -4,7 +4,7 @@
 #include "base/systemerror.h"
 #include "cli/options.h"
 #include "cli/output.h"
-#include "stream/defaultrule.h"
+#include "stream/version.h"
 #include "stream/streamconverter.h"
 
 #include <cerrno>

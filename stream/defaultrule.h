@@ -1,11 +1,18 @@
 #pragma once
 
 #include "reading/tableformat.h"
+#include "stream/version.h"
+#include "text/lineconverter.h"
 #include "text/utf8transliterator.h"
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
+
+namespace lumetra::reading {
+class ReadingTable;
+}
 
 namespace lumetra::stream {
 
@@ -17,6 +24,8 @@ enum class RuleScope { Everything, HeadsOnly };
 // tables, generated at build time (tools/gen_rule_tables.cpp): the default
 // mode converts by them without building anything at start.
 const Utf8Tables& DefaultRuleTables(RuleScope scope);
+// The same rule as a line converter.
+std::unique_ptr<LineConverter> DefaultRuleLines(RuleScope scope);
 
 // The window's one reading per character (its rule on the heads of the
 // embedded dictionary) as the sections of a reading table of characters
@@ -28,9 +37,8 @@ struct WindowReadings {
     std::span<const reading::format::Character> dense;
 };
 const WindowReadings& DefaultWindowReadings();
-
-// The program's version as the window's description gives it (the text of
-// Edit_SoftVer), taken at build time with the tables.
-const char* ProgramVersion();
+// The same as a table, over the constant data: nothing is decoded or
+// sorted at start.
+std::shared_ptr<const reading::ReadingTable> WindowReadingTable();
 
 } // namespace lumetra::stream

@@ -1,27 +1,24 @@
 #include "stream/streamconverter.h"
 
 #include "base/bigbuffer.h"
-#include "base/programpath.h"
 #include "base/systemerror.h"
 #include "base/worker.h"
-#include "stream/defaultrule.h"
 #include "reading/readingtable.h"
 #include "render/document.h"
 #include "render/readinglines.h"
-#include "stream/scriptlinesapi.h"
-#include "text/utf8transliterator.h"
+#include "stream/defaultrule.h"
+#include "stream/position.h"
+#include "stream/scriptpath.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <exception>
-#include <system_error>
 #include <span>
-#include <stdexcept>
+#include <system_error>
 
 #include <poll.h>
 #include <sched.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace lumetra::stream {
@@ -35,20 +32,6 @@ bool OneCpu()
     return ::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) == 1;
 }
 
-// The window's rule as a line converter.
-class RuleLines : public LineConverter {
-public:
-    explicit RuleLines(const Utf8Tables& tables) : utf8_(tables) {}
-    Result Convert(const char* in, std::size_t n, char* out, bool replaceInvalid, std::uint64_t) const override
-    {
-        return utf8_.Convert(in, n, out, replaceInvalid);
-    }
-    std::size_t OutputBound(std::size_t n) const override { return utf8_.OutputBound(n); }
-
-private:
-    Utf8Transliterator utf8_;
-};
-
 // The engine's failure as the tool's: a file that cannot be read (status
 // 3), a malformed words file (status 2).
 Failure AsFailure(const reading::EngineError& e)
@@ -56,127 +39,9 @@ Failure AsFailure(const reading::EngineError& e)
     return {e.kind == reading::EngineError::Kind::Malformed ? kUsageError : kIoError, e.what()};
 }
 
-} // namespace
-
-std::shared_ptr<const ReadingTable> WindowReadingTable()
-{
-    // Built with the program: nothing is decoded or sorted at start.
-    const WindowReadings& w = DefaultWindowReadings();
-    return ReadingTable::FromConstant(w.syllableOffsets, w.syllableText, w.first, w.dense);
-}
-
-namespace {
-
-// The script-lines module beside the program, else the installed one.
-const ScriptLinesApi& ScriptLinesModule()
-{
-    static std::string error;
-    static const ScriptLinesApi* const api = [] {
-        return static_cast<const ScriptLinesApi*>(LoadModuleEntry(
-            LUMETRA_SCRIPT_LINES_BESIDE, LUMETRA_SCRIPT_LINES_INSTALLED, "lumetra_script_lines_api", error));
-    }();
-    if (!api)
-        throw Failure{kScriptError, "cannot load the script engine: " + error};
-    return *api;
-}
-
-// One thread's converter of lines through the window's script.
-class ScriptLineConverter {
-public:
-    ScriptLineConverter() : api_(ScriptLinesModule())
-    {
-        std::string error;
-        lines_ = api_.create(error);
-        if (!lines_)
-            throw Failure{kScriptError, "the script engine failed: " + error};
-    }
-    ~ScriptLineConverter() { api_.destroy(lines_); }
-    ScriptLineConverter(const ScriptLineConverter&) = delete;
-    ScriptLineConverter& operator=(const ScriptLineConverter&) = delete;
-
-    bool Convert(std::u16string_view line, std::string& out, std::string& error)
-    {
-        return api_.convert(lines_, line, out, error);
-    }
-
-private:
-    const ScriptLinesApi& api_;
-    ScriptLines* lines_ = nullptr;
-};
-
 constexpr std::size_t kChunk = 1 << 20;
-constexpr std::size_t kScriptLineLimit = 100000; // UTF-16 code units
 // Pieces at least this large are converted on two threads.
 constexpr std::size_t kParallelMin = 256 << 10;
-
-// Line and column of a place in the input, counted as the input goes by.
-struct Position {
-    std::uint64_t line = 1;   // 1-based
-    std::uint64_t column = 1; // 1-based, in characters
-    std::uint64_t byte = 0;   // offset of the current piece in the file
-
-    // Advances over decoded text.
-    void Advance(const char16_t* s, std::size_t n)
-    {
-        const char16_t* lastLf = nullptr;
-        for (const char16_t* p = s; p < s + n; ++p)
-            if (*p == u'\n') {
-                ++line;
-                lastLf = p;
-            }
-        const char16_t* from = lastLf ? lastLf + 1 : s;
-        if (lastLf)
-            column = 1;
-        for (const char16_t* p = from; p < s + n; ++p)
-            if (*p < 0xDC00 || *p >= 0xE000) // a low surrogate completes a character already counted
-                ++column;
-    }
-    // What a stretch of valid UTF-8 adds: line feeds, and the characters
-    // after the last one (or all, if there is none).
-    struct Delta {
-        std::uint64_t lineFeeds = 0;
-        std::uint64_t tailCharacters = 0;
-    };
-    static Delta Measure(std::uint64_t lineFeeds, const char* tail, const char* end)
-    {
-        Delta d;
-        d.lineFeeds = lineFeeds;
-        for (const char* p = tail; p < end; ++p)
-            if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80)
-                ++d.tailCharacters;
-        return d;
-    }
-    void Apply(const Delta& d)
-    {
-        line += d.lineFeeds;
-        column = (d.lineFeeds ? 1 : column) + d.tailCharacters;
-    }
-};
-
-const char* EncodingName(InputEncoding e)
-{
-    switch (e) {
-    case InputEncoding::Gbk: return "GBK";
-    case InputEncoding::Utf16LE: return "UTF-16LE";
-    case InputEncoding::Utf16BE:
-    case InputEncoding::Utf16: return "UTF-16BE";
-    default: return "UTF-8";
-    }
-}
-
-std::string HexBytes(const char* p, std::size_t n)
-{
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string out;
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto b = static_cast<unsigned char>(p[i]);
-        if (i)
-            out += ' ';
-        out += kDigits[b >> 4];
-        out += kDigits[b & 15];
-    }
-    return out;
-}
 
 // Whether a read on `fd` would return at once (a regular file always does).
 bool Readable(int fd)
@@ -192,12 +57,11 @@ public:
     explicit Impl(const StreamSettings& settings) : options_(settings)
     {
         if (options_.engine == Engine::Script) {
-            script_ = std::make_unique<ScriptLineConverter>();
+            script_ = std::make_unique<ScriptPath>();
         } else if (options_.WindowRule()) {
             // Text in other encodings is decoded, then converted as UTF-8 by
             // the same tables (the UTF-8 form of the rule's output).
-            utf8_ = std::make_unique<RuleLines>(
-                DefaultRuleTables(options_.hanOnly ? RuleScope::HeadsOnly : RuleScope::Everything));
+            utf8_ = DefaultRuleLines(options_.hanOnly ? RuleScope::HeadsOnly : RuleScope::Everything);
         } else if (options_.InContext()) {
             try {
                 table_ = reading::OpenTable(options_.table);
@@ -242,8 +106,8 @@ public:
         std::size_t have = 0;
         bool eof = false, first = true;
         position_ = Position{};
-        pendingLine_.clear();
-        scriptLine_ = 0;
+        if (script_)
+            script_->Begin(name);
         while (!eof) {
             eof = !ReadSome(buffer, have);
             if (first) {
@@ -273,8 +137,8 @@ public:
             std::memmove(buffer, buffer + used, have - used);
             have -= used;
         }
-        if (!pendingLine_.empty())
-            FlushScriptLine(out, false);
+        if (script_)
+            script_->Flush(out);
     }
 
 private:
@@ -316,11 +180,7 @@ private:
     // `bad` is the invalid sequence as the decoder saw it.
     [[noreturn]] void BadInput(std::size_t offsetInPiece, const char* bad, const DecodeStatus& status)
     {
-        throw Failure{kBadData, name_ + ":" + std::to_string(position_.line) + ":" + std::to_string(position_.column) +
-                                    ": invalid " + EncodingName(encoding_) + " (" +
-                                    (status.truncated ? "truncated" : "illegal") + " sequence " +
-                                    HexBytes(bad, status.badLength) + ") at byte offset " +
-                                    std::to_string(position_.byte + offsetInPiece)};
+        throw Failure{kBadData, InvalidInputMessage(name_, position_, encoding_, offsetInPiece, bad, status)};
     }
 
     // Converts a piece of input; returns the bytes used (a character cut
@@ -337,8 +197,8 @@ private:
             // What precedes the bad sequence is written, the start of its
             // line included, as the native rule on UTF-8 does.
             ConvertUnits(out, false);
-            if (!pendingLine_.empty())
-                FlushScriptLine(out, false);
+            if (script_)
+                script_->Flush(out);
             position_.Advance(units_.data(), units_.size());
             BadInput(status.badOffset, data + status.badOffset, status);
         }
@@ -502,41 +362,7 @@ private:
             out.Write(converted_.get(), static_cast<std::size_t>(r.out - converted_.get()));
             return;
         }
-        // The script engine works on whole lines, as the window does.
-        std::size_t from = 0;
-        for (std::size_t lf; (lf = units_.find(u'\n', from)) != std::u16string::npos; from = lf + 1) {
-            pendingLine_.append(units_, from, lf - from);
-            FlushScriptLine(out, true);
-        }
-        pendingLine_.append(units_, from);
-        CheckScriptLine();
-        if (eof && !pendingLine_.empty())
-            FlushScriptLine(out, false);
-    }
-
-    // The script engine's memory grows with the line (about 0.4 KB a
-    // character, 50 MB at the limit): longer lines are refused.
-    void CheckScriptLine() const
-    {
-        if (pendingLine_.size() > kScriptLineLimit)
-            throw Failure{kScriptError, name_ + ":" + std::to_string(scriptLine_ + 1) +
-                                            ": the line is too long for the script engine (more than " +
-                                            std::to_string(kScriptLineLimit) + " characters)"};
-    }
-
-    void FlushScriptLine(Sink& out, bool lineFeed)
-    {
-        CheckScriptLine();
-        ++scriptLine_;
-        bytes_.clear();
-        std::string error;
-        if (!script_->Convert(pendingLine_, bytes_, error))
-            throw Failure{kScriptError, name_ + ":" + std::to_string(scriptLine_) +
-                                            ": the script engine failed: " + error};
-        if (lineFeed)
-            bytes_.push_back('\n');
-        out.Write(bytes_);
-        pendingLine_.clear();
+        script_->Feed(units_, eof, out); // the script engine works on whole lines, as the window does
     }
 
     const StreamSettings options_;
@@ -548,7 +374,7 @@ private:
     std::unique_ptr<char[]> converted_; // the reading engine's output on other encodings
     std::size_t convertedSize_ = 0;
     bool started_ = false;
-    std::unique_ptr<ScriptLineConverter> script_;
+    std::unique_ptr<ScriptPath> script_;
     InputEncoding encoding_ = InputEncoding::Utf8;
     std::string name_;
     Position position_;
@@ -562,8 +388,7 @@ private:
     // A second thread could not start, or there is no second CPU to run it.
     bool oneThread_ = OneCpu();
     int fd_ = -1;
-    std::uint64_t scriptLine_ = 0; // lines of this input through the script so far
-    std::u16string units_, pendingLine_;
+    std::u16string units_;
     std::string bytes_;
 };
 

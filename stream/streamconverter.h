@@ -72,11 +72,6 @@ struct StreamSettings {
     }
 };
 
-// The window's dictionary as a table: for each character it lists, the one
-// reading the window's rule gives it (built with the program, as the
-// default mode's rule is).
-std::shared_ptr<const ReadingTable> WindowReadingTable();
-
 // Converts byte streams as lumetra-pinyin does: the encoding from the
 // settings or a byte-order mark, lines kept (N in, N out), UTF-8 out. A
 // stream is read in large pieces; on UTF-8 big pieces are converted on two

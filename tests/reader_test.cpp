@@ -1,5 +1,6 @@
 #include "reading/reader.h"
 #include "reading/engine.h"
+#include "stream/defaultrule.h"
 #include "stream/streamconverter.h"
 
 #include <QString>
