@@ -1,7 +1,7 @@
+#include "reading/linedecoder.h"
 #include "reading/reader.h"
 #include "reading/engine.h"
 #include "stream/defaultrule.h"
-#include "stream/streamconverter.h"
 
 #include <QString>
 #include <gtest/gtest.h>
@@ -315,4 +315,53 @@ TEST(Reader, TableOfOneReadingPerCharacter)
     const auto table = ReadingTable::FromCharacters({{U'行', "hang2"}, {U'走', "zou3"}, {U'行', "xing2"}});
     EXPECT_EQ(Read(table, "行走x行"), "hang2 zou3 - hang2"); // the first listed wins
     EXPECT_EQ(Read(WindowReadingTable(), "行走的"), "hang2 zou3 de5");
+}
+
+// The word cut stays in the line for the writers: each run's words in
+// order, with their classes; what the table does not read is in no word.
+TEST(Reader, KeepsTheWordsOfTheLine)
+{
+    const struct {
+        const char* text;
+        bool names;
+        const char* words; // each word's characters, "|" between words
+    } cases[] = {
+        {"我们去银行工作", false, "我们|去|银行|工作"},
+        {"你好，世界！\r", false, "你好|世界"},
+        {"abc 中国 def", false, "中国"},
+        {"", false, ""},
+        {"单田芳", true, "单|田|芳"},
+        {"欧阳修", true, "欧阳修"},     // a name the dictionary lists
+    };
+    for (const auto& c : cases) {
+        Reader reader(Installed(), ReadOptions{false, c.names});
+        const std::string text = c.text;
+        ReadLine line;
+        line.Reserve(text.size());
+        const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+        DecodeLine(p, p + text.size(), *Installed(), false, line);
+        reader.Read(line);
+        std::string words;
+        for (std::size_t k = 0; k < line.wordCount; ++k) {
+            const ReadWord& w = line.words[k];
+            ASSERT_LT(w.begin, w.end);
+            ASSERT_LE(w.end, line.context);
+            if (k > 0) {
+                ASSERT_LE(line.words[k - 1].end, w.begin);
+                words += '|';
+            }
+            words += line.Bytes(w.begin, w.end);
+        }
+        EXPECT_EQ(words, c.words) << c.text;
+    }
+    Reader reader(Installed());
+    const std::string text = "我们去银行";
+    ReadLine line;
+    line.Reserve(text.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    DecodeLine(p, p + text.size(), *Installed(), false, line);
+    reader.Read(line);
+    ASSERT_EQ(line.wordCount, 3u);
+    EXPECT_EQ(line.words[0].Class(), WordClass::Pronoun);
+    EXPECT_EQ(line.words[2].Class(), WordClass::Noun);
 }
