@@ -15,75 +15,29 @@ Sources:
   evidence (see CORPUS_EVIDENCE). --folds/--exclude-fold leave one fold
   (sentences whose line index is F modulo K) out, for cross-validation.
 
-The grammar of characters standing alone (measure words, particles, verbs
-and their nouns, surnames) is in reading_grammar.py. The file format is
-reading/tableformat.h, which tableformat.py reads; the output is written to
-a temporary name and renamed.
+The sources are read by reading_sources.py; the grammar of characters
+standing alone (measure words, particles, verbs and their nouns, surnames)
+is in reading_grammar.py; table_writer.py writes the file in the format of
+reading/tableformat.h, which tableformat.py reads, to a temporary name and
+renames it. This file holds the policy: the defaults, word readings and
+the fitting on the development set.
 """
 import argparse
-import bz2
 import collections
 import math
 import os
-import random
-import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import reading_grammar as grammar  # noqa: E402
 import tableformat  # noqa: E402
+from reading_sources import is_han, load_cedict, load_dev, load_jieba, load_unihan, tone  # noqa: E402
+from table_writer import write_table  # noqa: E402
 
 FMT = tableformat.Format()
 
 
-def pair_buckets(items):
-    """Places each pair (a, b, ...) in one of its two buckets (see
-    tableformat.h), as full as cuckoo hashing allows (at most 94 in 100
-    slots): a full bucket hands one of its pairs on to that pair's other
-    bucket. Returns the number of bucket bits and the slots (None: empty).
-    The same items give the same table: they are placed in order, and the
-    pair moved on is chosen by a generator of fixed seed."""
-    per = FMT.kPairBucketSlots
-
-    def buckets(a, b, bits):
-        return (((a * FMT.kHashA & 0xFFFFFFFF) ^ (b * FMT.kHashB & 0xFFFFFFFF)) >> (32 - bits),
-                ((a * FMT.kHashC & 0xFFFFFFFF) ^ (b * FMT.kHashA & 0xFFFFFFFF)) >> (32 - bits))
-
-    bits = 1
-    while (per << bits) * 94 < 100 * len(items):
-        bits += 1
-    while True:
-        slots = [None] * (per << bits)
-        rnd = random.Random(bits)
-
-        def place(item):
-            for _ in range(5000):
-                choices = buckets(item[0], item[1], bits)
-                for bucket in choices:
-                    for k in range(bucket * per, bucket * per + per):
-                        if slots[k] is None:
-                            slots[k] = item
-                            return True
-                # Both full: take a slot of one of them and move its pair on
-                # to that pair's other bucket.
-                k = rnd.choice(choices) * per + rnd.randrange(per)
-                item, slots[k] = slots[k], item
-            return False
-
-        if all(place(item) for item in sorted(items)):
-            return bits, slots
-        bits += 1
-
-
-DENSE_FIRST, DENSE_END = 0x3000, 0xA000  # dense per-character entries
 COST_SCALE = 1000  # costs are -ln(p) * COST_SCALE, rounded
-# Glosses that mark an entry as a secondary form of the word.
-SECONDARY = ("variant of", "old variant", "used in", "surname", "see ", "archaic",
-             "abbr. for", "japanese variant", "unofficial variant", "erhua variant")
-# Glosses that mark a sense as rare: CC-CEDICT's own markers of literary,
-# archaic and old use. A reading the dictionary gives a character only in
-# rare senses (or not at all) never comes from the development set.
-RARE = ("archaic", "(archaic)", "(literary)", "literary", "(old)", "old ", "(classical)", "classical")
 # Evidence the development set needs against the dictionary's default of a
 # character standing alone: its annotations for the new reading must
 # outnumber those for the default by more than this when Unihan's corpus
@@ -93,134 +47,6 @@ RARE = ("archaic", "(archaic)", "(literary)", "literary", "(old)", "old ", "(cla
 # of the dictionary's entries. A word's reading or a context rule, which
 # reach only that word or context, need a majority of its annotations.
 CORPUS_EVIDENCE = 3
-
-
-def is_han(c):
-    o = ord(c)
-    return (0x3400 <= o <= 0x9FFF or 0xF900 <= o <= 0xFAFF or 0x20000 <= o <= 0x323AF
-            or o == 0x3007)
-
-
-def syllable(s):
-    """CC-CEDICT syllable to the table's form: lower case, ü as v, tone 1-5."""
-    return s.lower().replace("u:", "v")
-
-
-TONE_MARKS = {}
-for base, marked in (("a", "āáǎà"), ("e", "ēéěè"), ("i", "īíǐì"), ("o", "ōóǒò"), ("u", "ūúǔù"),
-                     ("v", "ǖǘǚǜ"), ("n", "\0ńňǹ"), ("m", "\0ḿ\0\0")):
-    for tone, ch in enumerate(marked, 1):
-        if ch != "\0":
-            TONE_MARKS[ch] = (base, tone)
-
-
-def from_marks(s):
-    """A Unihan reading (tone marks) in the table's form."""
-    tone, out = 5, ""
-    for ch in s:
-        if ch in TONE_MARKS:
-            base, tone = TONE_MARKS[ch]
-            out += base
-        else:
-            out += "v" if ch == "ü" else ch
-    return out + str(tone)
-
-
-def tone(s):
-    return int(s[-1])
-
-
-class Entry:
-    __slots__ = ("syllables", "capitalised", "glosses", "traditional")
-
-    def __init__(self, syllables, capitalised, glosses, traditional):
-        self.syllables, self.capitalised, self.glosses = syllables, capitalised, glosses
-        self.traditional = traditional
-
-    def first_gloss(self):
-        return self.glosses[0].lower() if self.glosses else ""
-
-    def secondary(self):
-        return self.first_gloss().startswith(SECONDARY)
-
-    def bound(self):
-        """Whether the entry gives the character's reading only inside
-        certain words ("used in 仿佛")."""
-        return all(g.lower().startswith(("used in", "see ")) for g in self.glosses)
-
-    def rare(self):
-        return all(g.lower().startswith(RARE) for g in self.glosses)
-
-    def surname(self):
-        return self.capitalised and self.first_gloss().startswith("surname")
-
-
-def load_cedict(path):
-    """word -> entries in file order; the simplified form of each
-    traditional word; the characters used only in traditional text with
-    their simplified forms."""
-    words = collections.defaultdict(list)
-    simplified_of = {}
-    simplified_chars, traditional_chars = set(), set()
-    entry = re.compile(r"(\S+) (\S+) \[([^\]]*)\] /(.*)/\s*$")
-    for line in open(path, encoding="utf-8"):
-        if line.startswith("#"):
-            continue
-        m = entry.match(line)
-        if not m:
-            continue
-        trad, simp, pinyin, glosses = m.groups()
-        syllables = pinyin.split()
-        if len(syllables) != len(simp) or not all(is_han(c) for c in simp + trad):
-            continue
-        if not all(re.fullmatch(r"[a-zA-Z:]+[1-5]", s) for s in syllables) or "xx5" in syllables:
-            continue
-        item = Entry([syllable(s) for s in syllables], any(s[0].isupper() for s in syllables),
-                     glosses.split("/"), trad)
-        words[simp].append(item)
-        simplified_chars.update(simp)
-        traditional_chars.update(trad)
-        if trad != simp:
-            words[trad].append(item)
-            simplified_of.setdefault(trad, simp)
-    traditional_only = {t: s for t, s in simplified_of.items() if len(t) == 1 and t not in simplified_chars}
-    return words, simplified_of, traditional_only, simplified_chars, traditional_chars
-
-
-def load_jieba(path):
-    """word -> (count, part-of-speech tag)"""
-    out = {}
-    for line in open(path, encoding="utf-8"):
-        parts = line.split()
-        if len(parts) >= 2:
-            out[parts[0]] = (int(parts[1]), parts[2] if len(parts) > 2 else "")
-    return out
-
-
-def load_unihan(path):
-    mandarin, pinlu = {}, {}
-    opener = bz2.open if path.endswith(".bz2") else open
-    for line in opener(path, "rt", encoding="utf-8"):
-        if "\tkMandarin\t" in line:
-            cp, _, value = line.rstrip("\n").split("\t")
-            mandarin[chr(int(cp[2:], 16))] = from_marks(value.split()[0])
-        elif "\tkHanyuPinlu\t" in line:
-            cp, _, value = line.rstrip("\n").split("\t")
-            pinlu[chr(int(cp[2:], 16))] = [(from_marks(m.group(1)), int(m.group(2)))
-                                           for m in re.finditer(r"(\S+)\((\d+)\)", value)]
-    return mandarin, pinlu
-
-
-def load_dev(sent_path, lb_path, folds, exclude):
-    """(sentence, index of the annotated character, reading) for the folds kept."""
-    out = []
-    sentences = open(sent_path, encoding="utf-8").read().splitlines()
-    labels = open(lb_path, encoding="utf-8").read().splitlines()
-    for n, (s, label) in enumerate(zip(sentences, labels)):
-        if folds and n % folds == exclude:
-            continue
-        out.append((s.replace("\u2581", ""), s.index("\u2581"), syllable(label.strip())))
-    return out
 
 
 def entry_rank(item):
@@ -485,173 +311,6 @@ def carry_to_traditional(lex, rules, words, traditional_only, fitted):
         lex.default[trad] = lex.default[simp]
         if simp in rules and trad not in rules:
             rules[trad] = [(f, top) for f, top in rules[simp] if top in readings]
-
-
-def write_table(lex, rules, path, order="<"):
-    syllables = sorted({s for r in lex.word_reading.values() for s in r} | set(lex.default.values())
-                       | {s for c in lex.default for s in lex.readings.get(c, ())}
-                       | {top for r in rules.values() for _, top in r}
-                       | {"yi1", "yi2", "yi4", "yi5", "bu2", "bu4", "bu5"})  # the tone changes of 一 and 不
-    syllable_id = {s: n for n, s in enumerate(syllables)}
-    # Trie over the words: node 0 is a placeholder; each character with a
-    # reading has its depth-1 node, and each node lists its children sorted.
-    children = collections.defaultdict(dict)
-    node_of = {"": 0}
-    trie = [""]
-    for word in sorted(set(lex.word_reading) | set(lex.default)):
-        for k in range(1, len(word) + 1):
-            prefix = word[:k]
-            if prefix not in node_of:
-                node_of[prefix] = len(trie)
-                trie.append(prefix)
-                children[word[:k - 1]][word[k - 1]] = node_of[prefix]
-    assert len(trie) < 1 << FMT.kEdgeNodeBits
-
-    def cost_of(prefix):
-        if len(prefix) == 1:
-            return lex.single_cost(prefix)
-        return lex.word_cost[prefix] if prefix in lex.word_reading else FMT.kNotAWord
-
-    def edge(word):
-        return (ord(word[-1]) << FMT.kEdgeCodePointShift | cost_of(word) << FMT.kEdgeCostShift
-                | (1 << FMT.kEdgeChildrenShift if children.get(word) else 0)
-                | lex.word_class.get(word, FMT.kOther) << FMT.kEdgeClassShift | node_of[word])
-
-    def key(x):
-        """A rule's context as the reader sees it: a code point, a word, a
-        class or a line end."""
-        if isinstance(x, int):
-            return x
-        if len(x) == 1:
-            return ord(x)
-        return FMT.kWordKeyBase + node_of[x] if x in lex.word_reading else None
-
-    nodes, edges, readings = [], [], []
-    for prefix in trie:
-        kids = sorted(children.get(prefix, {})) if prefix else []
-        assert len(kids) < 0x10000
-        start = len(edges)
-        edges.extend(edge(prefix + c) for c in kids)
-        reading_start = 0
-        if prefix in lex.word_reading and len(prefix) > 1:
-            reading_start = len(readings)
-            readings.extend(syllable_id[s] for s in lex.word_reading[prefix])
-        nodes.append(dict(childStart=start, childCount=len(kids), readingStart=reading_start))
-    def packed_node(prefix, n):
-        """A node's record: a character's children are in its own record, so
-        its node is left empty; below that, the child count and the reading
-        start share one word."""
-        if len(prefix) <= 1:
-            return dict(childStart=0, countAndReading=0)
-        bits = FMT.kNodeChildCountBits
-        if n["childCount"] >> bits or n["readingStart"] >> (32 - bits):
-            raise SystemExit("a word has more than %d continuations, or the words more than %d syllables"
-                             % ((1 << bits) - 1, (1 << (32 - bits)) - 1))
-        return dict(childStart=n["childStart"], countAndReading=n["childCount"] | n["readingStart"] << bits)
-
-    # Rules in a hash table keyed by (character | kind << 24, a, b), with
-    # their rank in the character's list; linear probing, at most half full.
-    rule_items, kinds = [], collections.defaultdict(int)
-    for c, r in rules.items():
-        for rank, ((kind, a, b), top) in enumerate(r):
-            a, b = key(a), key(b)
-            if a is None or b is None:
-                continue
-            rule_items.append((ord(c) | kind << 24, a, b, syllable_id[top], min(rank, 0xFFFF)))
-            kinds[c] |= 1 << kind
-    rule_bits = 4
-    while (1 << rule_bits) < 2 * len(rule_items) + 2:
-        rule_bits += 1
-    rule_slots = [None] * (1 << rule_bits)
-    for item in sorted(rule_items):  # in a fixed order, so that the same data gives the same file
-        k, a, b = item[:3]
-        h = (((k * FMT.kHashA) ^ (a * FMT.kHashB) ^ (b * FMT.kHashC)) & 0xFFFFFFFF) >> (32 - rule_bits)
-        while rule_slots[h] is not None:
-            assert rule_slots[h][:3] != (k, a, b)
-            h = (h + 1) & ((1 << rule_bits) - 1)
-        rule_slots[h] = item
-    rule_table = b"".join(FMT.pack("Rule", order, key=k, a=a, b=b, syllable=s, rank=r)
-                          for k, a, b, s, r in (slot or (0, 0, 0, 0, 0) for slot in rule_slots))
-    # Each character's readings, for those with more than one.
-    infos = [FMT.pack("CharInfo", order, readingStart=0, readingCount=0, commonCount=0)]
-    char_readings = []
-    info_of = {}
-    for c in sorted(lex.default, key=ord):
-        ranked, n_common = lex.ordered_readings(c)
-        if len(ranked) < 2:
-            continue
-        info_of[c] = len(infos)
-        infos.append(FMT.pack("CharInfo", order, readingStart=len(char_readings), readingCount=len(ranked),
-                              commonCount=n_common))
-        char_readings.extend(syllable_id[s] for s in ranked)
-    assert len(infos) < 0x10000
-    chars = {}
-    for c in sorted(lex.default, key=ord):
-        n = nodes[node_of[c]]
-        chars[ord(c)] = dict(childStart=n["childStart"], childCount=n["childCount"], cost=cost_of(c),
-                             info=info_of.get(c, 0), wordClass=lex.word_class.get(c, FMT.kOther),
-                             script=lex.script.get(c, 0),
-                             ruleKinds=kinds.get(c, 0), syllable=syllable_id[lex.default[c]])
-    empty = dict(childStart=0, childCount=0, cost=0, info=0, wordClass=0, script=0, ruleKinds=0,
-                 syllable=FMT.kNoSyllable)
-    # The per-code-point array where the characters fill the CJK blocks (a
-    # full dictionary): it costs at most twice one Extra record each there,
-    # and is found without a search. A table of a few characters (a test's)
-    # keeps them all as Extra records.
-    in_range = sum(1 for cp in chars if DENSE_FIRST <= cp < DENSE_END)
-    dense_end = DENSE_END if 2 * in_range * FMT.size("Extra") >= (DENSE_END - DENSE_FIRST) * FMT.size("Character") \
-        else DENSE_FIRST
-    dense = b"".join(FMT.pack("Character", order, **chars.get(cp, empty)) for cp in range(DENSE_FIRST, dense_end))
-    extra_points = [cp for cp in sorted(chars) if not DENSE_FIRST <= cp < dense_end]
-    extra = b"".join(FMT.pack("Extra", order, codePoint=cp, entry=chars[cp]) for cp in extra_points)
-    text = b"".join(s.encode("ascii") for s in syllables)
-    offsets, at = [], 0
-    for s in syllables:
-        offsets.append(at)
-        at += len(s)
-    offsets.append(at)
-    # Hash table of the first two characters of every word: slots of
-    # (edge, first, readings of the two when they are a word),
-    # linear probing, at most half full.
-    pair_edges = []
-    for prefix in trie:
-        if len(prefix) == 2:
-            two = [syllable_id[s] for s in lex.word_reading[prefix]] if prefix in lex.word_reading else [0, 0]
-            pair_edges.append((ord(prefix[0]), ord(prefix[1]), edge(prefix), *two))
-    pair_bits, slots = pair_buckets(pair_edges)
-    # (The edge carries the second character as its code point.)
-    pair_table = b"".join(FMT.pack("PairSlot", order, edge=e, a=a, first=f, second=s)
-                          for a, _, e, f, s in (slot or (0, 0, 0, 0, 0) for slot in slots))
-    # And a filter of 2^kPairFilterBits bits in front of it, small enough to
-    # stay in the processor's cache: a pair whose bit is clear starts no word.
-    pair_filter = [0] * (1 << (FMT.kPairFilterBits - 6))
-    for a, b, *_ in pair_edges:
-        h = ((a * FMT.kHashA & 0xFFFFFFFF) ^ (b * FMT.kHashB & 0xFFFFFFFF)) >> (32 - FMT.kPairFilterBits)
-        pair_filter[h >> 6] |= 1 << (h & 63)
-
-    def array(code, values):
-        return tableformat.struct.pack(order + str(len(values)) + code, *values)
-
-    # Word readings padded so that any word's readings can be read to the
-    # longest length.
-    padded = readings + [0] * lex.max_length
-    sections = {
-        "kSyllableOffsets": (array("I", offsets), len(offsets)),
-        "kSyllableText": (text, len(text)),
-        "kDense": (dense, dense_end - DENSE_FIRST),
-        "kExtra": (extra, len(extra_points)),
-        "kNodes": (b"".join(FMT.pack("Node", order, **packed_node(p, n)) for p, n in zip(trie, nodes)), len(nodes)),
-        "kEdges": (array("Q", edges), len(edges)),
-        "kWordReadings": (array("H", padded), len(padded)),
-        "kCharInfo": (b"".join(infos), len(infos)),
-        "kCharReadings": (array("H", char_readings), len(char_readings)),
-        "kRules": (rule_table, len(rule_slots)),
-        "kPairs": (pair_table, len(slots)),
-        "kPairFilter": (array("Q", pair_filter), len(pair_filter)),
-    }
-    params = dict(denseFirst=DENSE_FIRST, unknownCost=lex.unknown_cost, maxWordLength=lex.max_length,
-                  ruleBits=rule_bits, pairBits=pair_bits)
-    FMT.write(path, params, sections, order)
 
 
 def build(args):

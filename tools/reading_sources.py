@@ -1,0 +1,143 @@
+"""The sources of the reading table, read into plain data, for
+gen_reading_table.py: CC-CEDICT's entries, jieba's word counts and parts of
+speech, Unihan's readings and the polyphone development set; syllables in
+the table's form ("zhong1": letters, v for ü, tone 1-5).
+"""
+import bz2
+import collections
+import re
+
+# Glosses that mark an entry as a secondary form of the word.
+SECONDARY = ("variant of", "old variant", "used in", "surname", "see ", "archaic",
+             "abbr. for", "japanese variant", "unofficial variant", "erhua variant")
+# Glosses that mark a sense as rare: CC-CEDICT's own markers of literary,
+# archaic and old use. A reading the dictionary gives a character only in
+# rare senses (or not at all) never comes from the development set.
+RARE = ("archaic", "(archaic)", "(literary)", "literary", "(old)", "old ", "(classical)", "classical")
+
+def is_han(c):
+    o = ord(c)
+    return (0x3400 <= o <= 0x9FFF or 0xF900 <= o <= 0xFAFF or 0x20000 <= o <= 0x323AF
+            or o == 0x3007)
+
+
+def syllable(s):
+    """CC-CEDICT syllable to the table's form: lower case, ü as v, tone 1-5."""
+    return s.lower().replace("u:", "v")
+
+
+TONE_MARKS = {}
+for base, marked in (("a", "āáǎà"), ("e", "ēéěè"), ("i", "īíǐì"), ("o", "ōóǒò"), ("u", "ūúǔù"),
+                     ("v", "ǖǘǚǜ"), ("n", "\0ńňǹ"), ("m", "\0ḿ\0\0")):
+    for tone, ch in enumerate(marked, 1):
+        if ch != "\0":
+            TONE_MARKS[ch] = (base, tone)
+
+
+def from_marks(s):
+    """A Unihan reading (tone marks) in the table's form."""
+    tone, out = 5, ""
+    for ch in s:
+        if ch in TONE_MARKS:
+            base, tone = TONE_MARKS[ch]
+            out += base
+        else:
+            out += "v" if ch == "ü" else ch
+    return out + str(tone)
+
+
+def tone(s):
+    return int(s[-1])
+
+
+class Entry:
+    __slots__ = ("syllables", "capitalised", "glosses", "traditional")
+
+    def __init__(self, syllables, capitalised, glosses, traditional):
+        self.syllables, self.capitalised, self.glosses = syllables, capitalised, glosses
+        self.traditional = traditional
+
+    def first_gloss(self):
+        return self.glosses[0].lower() if self.glosses else ""
+
+    def secondary(self):
+        return self.first_gloss().startswith(SECONDARY)
+
+    def bound(self):
+        """Whether the entry gives the character's reading only inside
+        certain words ("used in 仿佛")."""
+        return all(g.lower().startswith(("used in", "see ")) for g in self.glosses)
+
+    def rare(self):
+        return all(g.lower().startswith(RARE) for g in self.glosses)
+
+    def surname(self):
+        return self.capitalised and self.first_gloss().startswith("surname")
+
+
+def load_cedict(path):
+    """word -> entries in file order; the simplified form of each
+    traditional word; the characters used only in traditional text with
+    their simplified forms."""
+    words = collections.defaultdict(list)
+    simplified_of = {}
+    simplified_chars, traditional_chars = set(), set()
+    entry = re.compile(r"(\S+) (\S+) \[([^\]]*)\] /(.*)/\s*$")
+    for line in open(path, encoding="utf-8"):
+        if line.startswith("#"):
+            continue
+        m = entry.match(line)
+        if not m:
+            continue
+        trad, simp, pinyin, glosses = m.groups()
+        syllables = pinyin.split()
+        if len(syllables) != len(simp) or not all(is_han(c) for c in simp + trad):
+            continue
+        if not all(re.fullmatch(r"[a-zA-Z:]+[1-5]", s) for s in syllables) or "xx5" in syllables:
+            continue
+        item = Entry([syllable(s) for s in syllables], any(s[0].isupper() for s in syllables),
+                     glosses.split("/"), trad)
+        words[simp].append(item)
+        simplified_chars.update(simp)
+        traditional_chars.update(trad)
+        if trad != simp:
+            words[trad].append(item)
+            simplified_of.setdefault(trad, simp)
+    traditional_only = {t: s for t, s in simplified_of.items() if len(t) == 1 and t not in simplified_chars}
+    return words, simplified_of, traditional_only, simplified_chars, traditional_chars
+
+
+def load_jieba(path):
+    """word -> (count, part-of-speech tag)"""
+    out = {}
+    for line in open(path, encoding="utf-8"):
+        parts = line.split()
+        if len(parts) >= 2:
+            out[parts[0]] = (int(parts[1]), parts[2] if len(parts) > 2 else "")
+    return out
+
+
+def load_unihan(path):
+    mandarin, pinlu = {}, {}
+    opener = bz2.open if path.endswith(".bz2") else open
+    for line in opener(path, "rt", encoding="utf-8"):
+        if "\tkMandarin\t" in line:
+            cp, _, value = line.rstrip("\n").split("\t")
+            mandarin[chr(int(cp[2:], 16))] = from_marks(value.split()[0])
+        elif "\tkHanyuPinlu\t" in line:
+            cp, _, value = line.rstrip("\n").split("\t")
+            pinlu[chr(int(cp[2:], 16))] = [(from_marks(m.group(1)), int(m.group(2)))
+                                           for m in re.finditer(r"(\S+)\((\d+)\)", value)]
+    return mandarin, pinlu
+
+
+def load_dev(sent_path, lb_path, folds, exclude):
+    """(sentence, index of the annotated character, reading) for the folds kept."""
+    out = []
+    sentences = open(sent_path, encoding="utf-8").read().splitlines()
+    labels = open(lb_path, encoding="utf-8").read().splitlines()
+    for n, (s, label) in enumerate(zip(sentences, labels)):
+        if folds and n % folds == exclude:
+            continue
+        out.append((s.replace("\u2581", ""), s.index("\u2581"), syllable(label.strip())))
+    return out
