@@ -1,11 +1,11 @@
 // Reads each line of standard input with a reading table and prints, per
 // character, its syllable ("zhong1") or "-": the engine's side of
-// bench/reading_accuracy.py.
-//   lumetra_reading_eval TABLE|--window [--sandhi] < sentences
+// bench/reading_accuracy.py. With --sources each syllable is followed by
+// where it came from ("zhong1/word"; word, user, rule or default).
+//   lumetra_reading_eval TABLE|--window [--sandhi] [--sources] < sentences
 #include "reading/reader.h"
 #include "reading/engine.h"
 #include "stream/defaultrule.h"
-#include "stream/streamconverter.h"
 
 #include <QString>
 
@@ -21,19 +21,29 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string which = argv[1];
+    bool sandhi = false, withSources = false;
+    for (int i = 2; i < argc; ++i) {
+        sandhi |= std::string(argv[i]) == "--sandhi";
+        withSources |= std::string(argv[i]) == "--sources";
+    }
+    static constexpr const char* kSources[] = {"", "word", "user", "rule", "default"};
     Reader reader(which == "--window" ? lumetra::stream::WindowReadingTable() : ReadingTable::Open(which),
-                  ReadOptions{argc > 2 && std::string(argv[2]) == "--sandhi", false});
+                  ReadOptions{sandhi, false});
     std::string line;
     while (std::getline(std::cin, line)) {
         const std::u32string text =
             QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())).toStdU32String();
         std::vector<std::uint16_t> syllables(text.size());
-        reader.Read(text.data(), text.size(), syllables.data());
+        std::vector<Source> sources(text.size());
+        reader.Read(text.data(), text.size(), syllables.data(), sources.data());
         std::string out;
-        for (const std::uint16_t s : syllables) {
-            if (!out.empty())
+        for (std::size_t i = 0; i < syllables.size(); ++i) {
+            const std::uint16_t s = syllables[i];
+            if (i)
                 out += ' ';
             out += s == ReadingTable::kNoSyllable ? std::string("-") : std::string(reader.Table().SyllableName(s));
+            if (withSources && s != ReadingTable::kNoSyllable)
+                out += std::string("/") + kSources[static_cast<int>(sources[i])];
         }
         std::cout << out << '\n';
     }

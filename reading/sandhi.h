@@ -12,7 +12,8 @@ class ReadingTable;
 
 // The tone changes of 一 and 不: 不 before a fourth tone becomes bú; 一
 // becomes yí before a fourth tone and yì before the others, by the next
-// syllable's own tone where it is read neutral (一个 yí ge). 一 keeps yī as
+// syllable's own tone where it is read neutral (一个 yí ge where the
+// user's words read 个 neutral). 一 keeps yī as
 // a number: after 第, beside another numeral (but before 百 千 万 亿 it
 // changes: 一百 yì bǎi), in dates and days of the week (三月一日, 星期一), at
 // the end of a word (统一) or of a run. Between a doubled verb 一 and 不 are

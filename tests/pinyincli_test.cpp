@@ -683,7 +683,7 @@ TEST(PinyinCli, ALineLongerThanAPieceIsReadWhole)
         QByteArray next;  // what the next line's output has
     } cases[] = {
         {{"--context"}, "银行", "yín háng ", "xíng zǒu "},
-        {{"--context", "--sandhi"}, "一个", "yí ge ", "xíng zǒu "},
+        {{"--context", "--sandhi"}, "一个", "yí gè ", "xíng zǒu "},
         {{"--format=ruby"}, "银行", "<rt lang=\"zh-Latn-pinyin\">háng</rt><rp>)</rp></ruby></div>", "xíng</rt>"},
         {{"--format=json"}, "银行", "\"reading\":\"háng\",\"readings\":[\"xíng\",\"háng\",\"héng\"],\"source\":\"word\"}]}",
          "\"reading\":\"xíng\""},

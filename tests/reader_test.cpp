@@ -103,7 +103,7 @@ TEST(Reader, SandhiOfYiAndBuOnlyWhenAsked)
         {"一天", "yi1 tian1", "yi4 tian1"},
         {"一年", "yi1 nian2", "yi4 nian2"},
         {"一起", "yi1 qi3", "yi4 qi3"},
-        {"一个", "yi1 ge5", "yi2 ge5"}, // by the own tone of 个 (gè), read neutral
+        {"一个", "yi1 ge4", "yi2 ge4"}, // 个 after a numeral is only optionally light: gè
         {"一百", "yi1 bai3", "yi4 bai3"},
         {"一万", "yi1 wan4", "yi2 wan4"},
         {"一千块", "yi1 qian1 kuai4", "yi4 qian1 kuai4"},
@@ -127,6 +127,16 @@ TEST(Reader, SandhiOfYiAndBuOnlyWhenAsked)
         EXPECT_EQ(Read(Installed(), c.text), c.plain) << c.text;
         EXPECT_EQ(Read(Installed(), c.text, true), c.sandhi) << c.text;
     }
+    // A syllable read neutral changes 一 by its own tone (gè): a user who
+    // writes 一个 yī ge gets yí ge.
+    auto words = std::make_shared<UserWords>(Installed());
+    words->Add("一个 yī ge\n", "words.txt");
+    Reader reader(Installed(), ReadOptions{true, false}, words);
+    const std::u32string text = U"一个";
+    std::uint16_t out[2];
+    reader.Read(text.data(), text.size(), out);
+    EXPECT_EQ(words->SyllableName(out[0]), "yi2");
+    EXPECT_EQ(words->SyllableName(out[1]), "ge5");
 }
 
 // A character standing alone takes a full tone; only particles default to

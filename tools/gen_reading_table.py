@@ -88,20 +88,28 @@ class Lexicon:
         # which give the reading themselves (佛 fu2 is used in 仿佛 only;
         # standing alone it is Fó).
         self.own = collections.defaultdict(set)
+        # Readings a character has only as a name other than a surname (燕
+        # Yān, the state): never its default, but a context may call for
+        # them (燕王, 前燕).
+        self.names = collections.defaultdict(set)
         for c, items in words.items():
             if len(c) != 1:
                 continue
-            # (Judged on the character's own entries where it has some: not
-            # on those of variant forms that simplify to it, 髴 for 佛.)
+            # (Judged on the character's own entries where it has some, and
+            # never on those of variant forms that simplify to it, 髴 for 佛.)
             native = [item for item in items if item.traditional == c] or items
             own_common = any(not item.capitalised and not item.rare() and not item.bound() for item in native)
             for item in items:
                 self.readings[c][item.syllables[0]] += 0
+                if item.variant_form(c):
+                    continue
                 # A name other than a surname (a state, a place, a people)
                 # is a rare sense of a character that has a common sense of
                 # its own: 燕 Yān, the state, beside 燕 yàn, the swallow.
                 if not item.rare() and not (item.capitalised and own_common and not item.surname()):
                     self.common[c].add(item.syllables[0])
+                elif not item.rare() and not item.bound():
+                    self.names[c].add(item.syllables[0])
                 if not item.bound():
                     self.own[c].add(item.syllables[0])
         for c, counter in in_words.items():
@@ -114,6 +122,8 @@ class Lexicon:
                 self.readings[c][s] += n
         for c, s in mandarin.items():
             self.readings[c][s] += 0
+        for word, reading in self.word_reading.items():
+            self.word_reading[word] = grammar.full_tones(word, reading, self.own)
         # Default reading of a character standing alone, from the first of
         # these that has one: its surname, when most of its uses in jieba's
         # dictionary begin personal names; the most frequent in Unihan's
@@ -241,8 +251,10 @@ def fit(lex, dev):
         word, k = covering_word(lex, text, i, classes)
         if len(word) > 1:
             in_word[(word, k)][label] += 1
-        elif label in lex.common.get(c, ()):
-            alone[c][label] += 1
+        elif label in lex.common.get(c, ()) or label in lex.names.get(c, ()):
+            # A name's reading is evidence for rules on its context only.
+            if label in lex.common.get(c, ()):
+                alone[c][label] += 1
             features = context(text, i) + [(FMT.kPreviousClass, classes[0], 0), (FMT.kNextClass, classes[1], 0),
                                            (FMT.kClassAround, classes[0], classes[1])]
 

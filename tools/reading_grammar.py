@@ -104,6 +104,34 @@ def suffixes(words):
         for item in items)}
 
 
+# Syllables that are only optionally light: the dictionary writes them
+# neutral inside some words, but they keep their tone in careful speech
+# and in textbooks' pinyin (地上 dì shàng, 回去 huí qù, 一个 yī gè, 可是
+# kě shì, 对不起 duì bù qǐ). Locatives and directional complements ending
+# a word; 个 after a numeral; 是 and 不 inside a word.
+OPTIONALLY_LIGHT_AT_END = set("上下里裡边邊面来來去进進出回过過起开開")
+OPTIONALLY_LIGHT_INSIDE = set("是不")
+
+
+def full_tones(word, reading, own):
+    """The word's reading with its optionally light syllables in their full
+    tone: the character's own reading of the same letters (`own`: the
+    syllables the character has on its own). Other neutral tones stay:
+    particles, suffixes and syllables the dictionary always writes light
+    (朋友 péng you)."""
+    out = list(reading)
+    for k, (c, s) in enumerate(zip(word, reading)):
+        if k == 0 or not s.endswith("5"):
+            continue
+        light = ((k == len(word) - 1 and c in OPTIONALLY_LIGHT_AT_END) or c in OPTIONALLY_LIGHT_INSIDE
+                 or (c in "个個" and word[k - 1] in NUMERALS + "兩幾"))
+        if light:
+            full = [o for o in sorted(own.get(c, ())) if o[:-1] == s[:-1] and not o.endswith("5")]
+            if len(full) == 1:
+                out[k] = full[0]
+    return out
+
+
 def measure_readings(words):
     """A measure word's reading, by the classifiers CC-CEDICT's glosses
     cite ("CL:張|张[zhang1]"); for a character cited with two readings, the

@@ -68,6 +68,21 @@ class Entry:
         certain words ("used in 仿佛")."""
         return all(g.lower().startswith(("used in", "see ")) for g in self.glosses)
 
+    def variant_form(self, c):
+        """Whether the entry is that of another written form which the
+        dictionary calls a variant of `c` itself (髴, "(female) head
+        ornament/variant of 彿|佛[fu2]", simplifies to 佛): its other senses
+        are that form's, not c's. A standard traditional form (幹 for 干,
+        釘 for 钉, whose words may be variants of other characters) is not
+        one."""
+        if self.traditional == c:
+            return False
+        for g in self.glosses:
+            m = re.match(r"(?:old )?variant of ([^\[\s]+)", g, re.I)
+            if m and c in m.group(1).split("|"):
+                return True
+        return False
+
     def rare(self):
         return all(g.lower().startswith(RARE) for g in self.glosses)
 
