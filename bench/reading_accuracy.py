@@ -25,6 +25,7 @@ ROOT = os.path.dirname(HERE)
 DEV = os.path.join(HERE, "data", "polyphone-dev")
 JIEBA = "/usr/lib/python3/dist-packages/jieba/dict.txt"
 UNIHAN = "/usr/share/unicode/Unihan_Readings.txt.bz2"
+UNIHAN_VARIANTS = "/usr/share/unicode/Unihan_Variants.txt.bz2"
 
 
 def load():
@@ -37,7 +38,7 @@ def load():
 def build_table(path, folds, exclude):
     subprocess.run([sys.executable, os.path.join(ROOT, "tools", "gen_reading_table.py"),
                     "--cedict", os.path.join(ROOT, "reading", "data", "cc-cedict", "cedict_ts.u8"),
-                    "--jieba", JIEBA, "--unihan", UNIHAN,
+                    "--jieba", JIEBA, "--unihan", UNIHAN, "--unihan-variants", UNIHAN_VARIANTS,
                     "--dev-sent", os.path.join(DEV, "dev.sent"), "--dev-lb", os.path.join(DEV, "dev.lb"),
                     "--folds", str(folds), "--exclude-fold", str(exclude), "--out", path], check=True)
 

@@ -129,6 +129,14 @@ std::uint16_t Chooser::Alone(const ReadLine& line, std::size_t firstWord, std::s
             consider(format::kLaterWord, words[k].key, 0);
     if (has(format::kNameBeforeTitle) && NameBeforeTitle(line, t))
         consider(format::kNameBeforeTitle, 0, 0);
+    if (has(format::kNoLaterClass)) {
+        std::uint32_t later = 0; // the classes of the words after it
+        for (std::size_t k = t + 1; k < wordCount; ++k)
+            later |= 1u << words[k].wordClass;
+        for (std::uint32_t cls = 0; cls < format::kNoWordClass; ++cls)
+            if (!(later >> cls & 1))
+                consider(format::kNoLaterClass, cls, 0);
+    }
     if (!best)
         return entry.syllable;
     source = Source::Rule;

@@ -20,7 +20,7 @@ namespace lumetra::reading::format {
 // format:begin
 
 inline constexpr char kMagic[8] = "LMREAD\x1A";
-inline constexpr std::uint32_t kVersion = 9;
+inline constexpr std::uint32_t kVersion = 10;
 // Written as the writer's machine stores it: 04 03 02 01 on little-endian.
 inline constexpr std::uint32_t kByteOrder = 0x01020304;
 inline constexpr std::uint16_t kNoSyllable = 0xFFFF;
@@ -111,6 +111,7 @@ enum RuleKind : std::uint8_t {
     kEarlierWord,    // a: a word anywhere before it in its run
     kLaterWord,      // a: a word anywhere after it in its run
     kNameBeforeTitle, // it starts a name: one or two single characters, not verbs or function words, then a title
+    kNoLaterClass,    // a: a WordClass no word after it in its run has (为 wéi where no verb follows: 职业为教师)
     kRuleKindCount
 };
 

@@ -375,3 +375,36 @@ TEST(Reader, KeepsTheWordsOfTheLine)
     EXPECT_EQ(line.words[0].Class(), WordClass::Pronoun);
     EXPECT_EQ(line.words[2].Class(), WordClass::Noun);
 }
+
+// Readings by a character's role and by what the dictionary's data says
+// of its readings, in sentences of everyday text.
+TEST(Reader, ReadsByRoleAndByTheDictionarysData)
+{
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        // 佛 alone is the Buddha (fú only in 仿佛).
+        {"这尊佛很高", "zhe4 zun1 fo2 hen3 gao1"},
+        // Only optionally light: locatives and directions ending a word, 个
+        // after a numeral, 是 and 不 inside a word; other neutral tones stay.
+        {"晚上回去", "wan3 shang4 hui2 qu4"},
+        {"可是对不起", "ke3 shi4 dui4 bu4 qi3"},
+        {"三个朋友", "san1 ge4 peng2 you5"},
+        {"桌子上的东西", "zhuo1 zi5 shang4 de5 dong1 xi5"},
+        // A particle never opens a clause.
+        {"啊，你来了啊", "a4 - ni3 lai2 le5 a5"},
+        // 地 links an adverbial also before a preposition phrase.
+        {"他认真地对我说", "ta1 ren4 zhen1 de5 dui4 wo3 shuo1"},
+        {"她轻轻地把门关上", "ta1 qing1 qing1 de5 ba3 men2 guan1 shang4"},
+        // 为 with no verb after it in its clause is "is".
+        {"他的职业为律师", "ta1 de5 zhi2 ye4 wei2 lv4 shi1"},
+        {"他为我们唱歌", "ta1 wei4 wo3 men5 chang4 ge1"},
+        // 甚 alone is "very"; shén only as 什 in 甚么.
+        {"人数甚多", "ren2 shu4 shen4 duo1"},
+        // A character no source reads takes its variant's reading.
+        {"𠮷", "ji2"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Read(Installed(), c.text), c.expected) << c.text;
+}

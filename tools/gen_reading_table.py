@@ -2,6 +2,7 @@
 """Builds the reading table of `lumetra-pinyin --context` (readings.dat).
 
 Usage: gen_reading_table.py --cedict FILE --jieba FILE --unihan FILE
+                            [--unihan-variants FILE]
                             --dev-sent FILE --dev-lb FILE --out FILE
                             [--folds K --exclude-fold F] [--byte-order little|big]
 
@@ -31,7 +32,8 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import reading_grammar as grammar  # noqa: E402
 import tableformat  # noqa: E402
-from reading_sources import is_han, load_cedict, load_dev, load_jieba, load_unihan, tone  # noqa: E402
+from reading_sources import (is_han, load_cedict, load_dev, load_jieba, load_unihan,  # noqa: E402
+                             load_unihan_variants, tone)
 from table_writer import write_table  # noqa: E402
 
 FMT = tableformat.Format()
@@ -47,6 +49,8 @@ COST_SCALE = 1000  # costs are -ln(p) * COST_SCALE, rounded
 # of the dictionary's entries. A word's reading or a context rule, which
 # reach only that word or context, need a majority of its annotations.
 CORPUS_EVIDENCE = 3
+# Word classes of function words (jieba's d, p, c, u, r tags).
+FUNCTION_CLASSES = (FMT.kAdverb,)
 
 
 def entry_rank(item):
@@ -77,6 +81,17 @@ class Lexicon:
         # those it has inside words; the common ones (entries not of a rare
         # sense, or inside words when it has no entry of its own).
         self.corpus = {c: {s for s, n in v if n > 0} for c, v in pinlu.items() if v}
+        # Readings the dictionary gives a character only as another
+        # character's variant (甚 shén, as 什 in 甚么): what the corpus counts
+        # of them is that word's use, no evidence for the character alone.
+        variant_only = collections.defaultdict(lambda: collections.defaultdict(list))
+        for c, items in words.items():
+            if len(c) == 1:
+                for item in items:
+                    variant_only[c][item.syllables[0]].append(item.variant())
+        for c, by in variant_only.items():
+            if c in self.corpus:
+                self.corpus[c] -= {s for s, flags in by.items() if all(flags)}
         self.readings = collections.defaultdict(collections.Counter)
         self.common = collections.defaultdict(set)
         in_words = collections.defaultdict(collections.Counter)
@@ -151,6 +166,18 @@ class Lexicon:
                     self.default[c] = good[0]
                 elif c not in self.default:
                     self.default[c] = ranked[0]  # nothing better known
+
+    def read_by_variants(self, variants):
+        """A character none of the sources reads takes the default of its
+        variant (Unihan's variant fields, most trusted first): 𠮷 reads as 吉."""
+        for c, targets in sorted(variants.items()):
+            if c in self.default or not is_han(c):
+                continue
+            for t in targets:
+                if t in self.default:
+                    self.default[c] = self.default[t]
+                    self.readings[c][self.default[t]] += 0
+                    break
 
     @staticmethod
     def cost(count, total):
@@ -241,6 +268,7 @@ def fit(lex, dev):
     only to a reading the character has in a common sense. Rules look at
     the neighbouring characters and the classes of the neighbouring words."""
     alone = collections.defaultdict(collections.Counter)
+    rare = collections.defaultdict(collections.Counter)
     in_word = collections.defaultdict(collections.Counter)
     seen = collections.defaultdict(lambda: collections.defaultdict(collections.Counter))
     for text, i, label in dev:
@@ -260,6 +288,8 @@ def fit(lex, dev):
 
             for feature in features:
                 seen[c][feature][label] += 1
+        elif label in lex.own.get(c, ()):
+            rare[c][label] += 1  # a literary or old sense
     for (word, k), labels in in_word.items():
         top, n = labels.most_common(1)[0]
         current = lex.word_reading[word][k]
@@ -268,11 +298,14 @@ def fit(lex, dev):
         grammatical = tone(current) == 5 and (word[k] in lex.particles or word[k] in lex.suffixes)
         if top != current and n > labels[current] and not grammatical:
             lex.word_reading[word][k] = top
-    for c, labels in alone.items():
+    for c in set(alone) | set(rare):
+        labels = alone[c] + rare[c]
         top, n = labels.most_common(1)[0]
         if tone(top) == 5 and c not in lex.particles:
             continue
-        needed = CORPUS_EVIDENCE if lex.default[c] in lex.corpus.get(c, ()) else 0
+        # A reading of a rare sense needs the larger margin too: the
+        # character's text here is that sense's (瑱 tiàn in names).
+        needed = CORPUS_EVIDENCE if lex.default[c] in lex.corpus.get(c, ()) or top in rare[c] else 0
         if n > labels[lex.default[c]] + needed:
             lex.default[c] = top
     fitted = collections.defaultdict(list)
@@ -283,6 +316,11 @@ def fit(lex, dev):
             # Standing alone, a character is not in the words a reading
             # "used in" them belongs to: no rule gives it that reading.
             if lex.own.get(c) and top not in lex.own[c]:
+                continue
+            # A function word standing alone is that word (都 dōu, 好 hǎo
+            # before an adjective): its other readings live in words, and
+            # no fitted context takes it there; the grammar may.
+            if lex.word_class.get(c) in FUNCTION_CLASSES and top != lex.default[c]:
                 continue
             # The class of one neighbouring word is a broad context: a rule
             # on it needs two annotations more than the others; rules on
@@ -330,6 +368,8 @@ def build(args):
     mandarin, pinlu = load_unihan(args.unihan)
     jieba = load_jieba(args.jieba)
     lex = Lexicon(words, simplified_of, jieba, mandarin, pinlu)
+    if args.unihan_variants:
+        lex.read_by_variants(load_unihan_variants(args.unihan_variants))
     lex.build_prefixes()
     dev = load_dev(args.dev_sent, args.dev_lb, args.folds, args.exclude_fold)
     fitted, fitted_chars = fit(lex, dev)
@@ -344,6 +384,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     for name in ("cedict", "jieba", "unihan", "dev-sent", "dev-lb", "out"):
         ap.add_argument("--" + name, required=True)
+    ap.add_argument("--unihan-variants", default="", help="Unihan_Variants.txt: readings of unread variants")
     ap.add_argument("--folds", type=int, default=0)
     ap.add_argument("--exclude-fold", type=int, default=-1)
     ap.add_argument("--byte-order", choices=("little", "big"), default="little")

@@ -113,6 +113,14 @@ OPTIONALLY_LIGHT_AT_END = set("上下里裡边邊面来來去进進出回过過�
 OPTIONALLY_LIGHT_INSIDE = set("是不")
 
 
+# What opens a clause: the punctuation before it.
+CLAUSE_PUNCTUATION = list("，。！？：；、“”‘’「」『』《》（）〈〉…—,.!?:;()\"'")
+
+
+def tone(s):
+    return int(s[-1])
+
+
 def full_tones(word, reading, own):
     """The word's reading with its optionally light syllables in their full
     tone: the character's own reading of the same letters (`own`: the
@@ -243,17 +251,25 @@ def rules(lex, words):
     for before in (FMT.kAdjective, FMT.kAdverb, FMT.kIdiom, FMT.kNoun, FMT.kVerb, FMT.kOther):
         for after in (FMT.kVerb, FMT.kAdjective):
             add("地", FMT.kClassAround, [before], "de5", after)
+    # The same adverbial before a preposition phrase that comes before its
+    # verb (热情地用…, 小心地把…, 认真地对…).
+    for before in (FMT.kAdjective, FMT.kAdverb, FMT.kIdiom):
+        add("地", FMT.kClassAround, [before], "de5", FMT.kPreposition)
 
     # 为 is the verb "be, become, act as", wéi, in 以…为…, 为…所…, before
-    # a number and after a verb (贬为, 译为); it introduces the person or
-    # cause, wèi, before a pronoun, a name or a noun (为我们, 为人民服务),
-    # and after words that go before a verb (要为, 在为).
+    # a number, after a verb (贬为, 译为) and where no verb follows it; it
+    # introduces the person or cause, wèi, before a pronoun, a name or a
+    # noun with a verb after them (为我们做饭, 为人民服务), and after words
+    # that go before a verb (要为, 在为).
     add("为", FMT.kEarlierWord, ["以"], "wei2")
     add("为", FMT.kLaterWord, ["所"], "wei2")
     add("为", FMT.kNext, "0123456789０１２３４５６７８９", "wei2")
     add("为", FMT.kNextClass, [FMT.kPronoun, FMT.kPersonName], "wei4")
     add("为", FMT.kPrevious, BEFORE_VERB, "wei4")
     add("为", FMT.kPreviousClass, [FMT.kVerb], "wei2")
+    # Between two noun phrases, with no verb after it in its clause, it is
+    # "is" (职业为教师, 图为…, 二层为售票大厅): wéi.
+    add("为", FMT.kNoLaterClass, [FMT.kVerb], "wei2")
     add("为", FMT.kNextClass, [FMT.kNoun], "wei4")
     # 把…当… treats something as something: dàng.
     add("当", FMT.kEarlierWord, ["把"], "dang4")
@@ -288,6 +304,18 @@ def rules(lex, words):
     add("重", FMT.kNextClass, [FMT.kVerb], "chong2")
     # 还 huán "to give back" before what is given back.
     add("还", FMT.kNext, "书钱债给", "huan2")
+
+    # A particle leans on what it follows: it never opens a clause. At the
+    # start of a line or after punctuation, a character whose default is a
+    # particle's neutral tone is its interjection or content word, its
+    # most common full reading (啊，我们… à; 嗯， ǹg; 吧台 bā).
+    for c in sorted(lex.particles):
+        if tone(lex.default.get(c, "a1")) != 5:
+            continue
+        full = [s for s, _ in lex.readings.get(c, collections.Counter()).most_common()
+                if tone(s) != 5 and s in lex.common.get(c, {s}) and s in lex.own.get(c, {s})]
+        if full:
+            add(c, FMT.kPrevious, CLAUSE_PUNCTUATION + [FMT.kLineStart], full[0])
 
     # Surnames: after 姓, before 姓 or 氏, before a title, after 老 or 小, at the start of a
     # name before a title; not for demonstratives and function words

@@ -83,6 +83,11 @@ class Entry:
                 return True
         return False
 
+    def variant(self):
+        """Whether the entry gives its reading only as another character's
+        ("variant of 什[shen2]" for 甚 shén)."""
+        return all(g.lower().startswith(("variant of", "old variant of")) for g in self.glosses)
+
     def rare(self):
         return all(g.lower().startswith(RARE) for g in self.glosses)
 
@@ -144,6 +149,24 @@ def load_unihan(path):
             pinlu[chr(int(cp[2:], 16))] = [(from_marks(m.group(1)), int(m.group(2)))
                                            for m in re.finditer(r"(\S+)\((\d+)\)", value)]
     return mandarin, pinlu
+
+
+# Unihan's variant fields, most trusted first: the same character in
+# another glyph, its traditional or simplified form, one of the same
+# meaning, one that looks the same (𠮷 for 吉).
+VARIANT_FIELDS = ("kZVariant", "kTraditionalVariant", "kSimplifiedVariant", "kSemanticVariant", "kSpoofingVariant")
+
+
+def load_unihan_variants(path):
+    """char -> [variant characters], in the order of VARIANT_FIELDS."""
+    found = collections.defaultdict(lambda: collections.defaultdict(list))
+    opener = bz2.open if path.endswith(".bz2") else open
+    for line in opener(path, "rt", encoding="utf-8"):
+        parts = line.rstrip("\n").split("\t")
+        if len(parts) == 3 and parts[1] in VARIANT_FIELDS:
+            found[chr(int(parts[0][2:], 16))][parts[1]] = [chr(int(t.split("<")[0][2:], 16))
+                                                          for t in parts[2].split()]
+    return {c: [t for f in VARIANT_FIELDS for t in by.get(f, [])] for c, by in found.items()}
 
 
 def load_dev(sent_path, lb_path, folds, exclude):
