@@ -20,8 +20,7 @@ void Chooser::Choose(ReadLine& line, std::size_t firstWord, bool sources) const
             // Most characters have no rules: their default, without looking around.
             const auto& entry = *static_cast<const ReadingTable::Character*>(tok.data);
             if (entry.ruleKinds == 0) {
-                out[tok.begin] = entry.syllable;
-                source = Source::Default;
+                out[tok.begin] = Default(line.text[tok.begin], entry, source);
             } else {
                 out[tok.begin] = Alone(line, firstWord, k, source);
             }
@@ -75,20 +74,19 @@ std::uint16_t Chooser::Alone(const ReadLine& line, std::size_t firstWord, std::s
     const std::size_t n = line.context;
     const char32_t c = text[i];
     const ReadingTable& table = *table_;
-    source = Source::Default;
     if (options_.names) {
         const ReadingTable::Rule* r =
             tok.wordClass == format::kPersonName && (entry.ruleKinds >> format::kPrevious & 1)
                 ? table.FindRule(c, format::kPrevious, U'姓', 0)
                 : nullptr;
         if (!r)
-            return entry.syllable;
+            return Default(c, entry, source);
         source = Source::Rule;
         return r->syllable;
     }
     const unsigned kinds = entry.ruleKinds;
     if (kinds == 0)
-        return entry.syllable;
+        return Default(c, entry, source);
     auto has = [kinds](RuleKind k) { return (kinds >> k) & 1; };
     auto at = [&](std::ptrdiff_t k) -> char32_t {
         if (k < 0)
@@ -138,7 +136,7 @@ std::uint16_t Chooser::Alone(const ReadLine& line, std::size_t firstWord, std::s
                 consider(format::kNoLaterClass, cls, 0);
     }
     if (!best)
-        return entry.syllable;
+        return Default(c, entry, source);
     source = Source::Rule;
     return best->syllable;
 }

@@ -3,6 +3,7 @@
 #include "reading/engine.h"
 #include "reading/readingtable.h"
 #include "reading/readline.h"
+#include "reading/userwords.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,14 +12,20 @@ namespace lumetra::reading {
 
 // Gives the words of a run their characters' readings:
 // - a word of the table or of the user's its own;
-// - a character standing alone its default, unless one of its rules (best
-//   first) matches the characters and words around it in the line (in a
-//   name, the surname reads as after 姓);
+// - a character standing alone its default (the user's, where a word of
+//   one character gives one), unless one of its rules (best first) matches
+//   the characters and words around it in the line (in a name, the surname
+//   reads as after 姓);
 // - a numeral and a measure word that the table joins (一行) before a noun
 //   the measure word's reading after that numeral (一行字 yì háng zì).
 class Chooser {
 public:
-    Chooser(const ReadingTable& table, ReadOptions options) : table_(&table), options_(options) {}
+    Chooser(const ReadingTable& table, ReadOptions options, const UserWords* user = nullptr)
+        : table_(&table),
+          options_(options),
+          user_(user)
+    {
+    }
 
     // The words from line.words[firstWord] on, which are one run's; sets
     // the sources too when `sources`.
@@ -27,9 +34,20 @@ public:
 private:
     std::uint16_t Alone(const ReadLine& line, std::size_t firstWord, std::size_t t, Source& source) const;
     bool NameBeforeTitle(const ReadLine& line, std::size_t t) const;
+    // The default of `c` standing alone.
+    std::uint16_t Default(char32_t c, const ReadingTable::Character& entry, Source& source) const
+    {
+        if (const std::uint16_t* own = user_ ? user_->Alone(c) : nullptr) {
+            source = Source::User;
+            return *own;
+        }
+        source = Source::Default;
+        return entry.syllable;
+    }
 
     const ReadingTable* table_;
     ReadOptions options_;
+    const UserWords* user_;
 };
 
 } // namespace lumetra::reading

@@ -15,7 +15,7 @@ Reader::Reader(std::shared_ptr<const ReadingTable> table, ReadOptions options, s
       options_(options),
       user_(user && !user->Empty() ? std::move(user) : nullptr),
       segmenter_(*table_),
-      chooser_(*table_, options),
+      chooser_(*table_, options, user_.get()),
       sandhi_(*table_)
 {
     tones_.resize(SyllableCount());
@@ -77,7 +77,7 @@ void Reader::ReadRun(ReadLine& line, std::size_t from, std::size_t to, bool sour
         // between them.
         std::size_t stretch = from;
         for (std::size_t i = from; i < to;) {
-            const UserWords::Match m = user_->Longest(line.text + i, to - i);
+            const UserWords::Match m = user_->LongestWord(line.text + i, to - i);
             if (m.length == 0) {
                 ++i;
                 continue;

@@ -89,7 +89,7 @@ void Segmenter::Name(ReadLine& line, std::size_t from, std::size_t to, const Use
     const char32_t* const text = line.text;
     ReadWord* const words = line.words;
     std::size_t at = from;
-    if (const UserWords::Match m = user ? user->Longest(text + at, to - at) : UserWords::Match{}; m.length) {
+    if (const UserWords::Match m = user ? user->LongestWord(text + at, to - at) : UserWords::Match{}; m.length) {
         words[line.wordCount++] = {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(at + m.length),
                                    ReadWord::User, format::kOther, 0xFFFFFFFF, m.syllables};
         at += m.length;

@@ -24,7 +24,7 @@ public:
     // O(n * longest word).
     void Words(ReadLine& line, std::size_t from, std::size_t to);
     // Characters [from, to) as one personal name: the user's word for it or
-    // its surname, else the longest name the table lists at its start (a
+    // its compound surname, else the longest name the table lists at its start (a
     // compound surname, or a whole name), else the first character as a
     // surname (class PersonName); the rest character by character.
     void Name(ReadLine& line, std::size_t from, std::size_t to, const UserWords* user);

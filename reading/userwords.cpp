@@ -36,6 +36,11 @@ bool Next(const unsigned char*& p, const unsigned char* end, char32_t& c)
     return true;
 }
 
+std::string Count(std::size_t n, const char* noun)
+{
+    return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
 } // namespace
 
 UserWords::UserWords(std::shared_ptr<const ReadingTable> table) : table_(std::move(table))
@@ -88,6 +93,9 @@ void UserWords::Parse(std::string_view text, const std::string& name)
         };
         if (lineNumber == 1 && line.starts_with("\xEF\xBB\xBF"))
             line.remove_prefix(3);
+        // A comment, a line of its own or after the syllables: no word or
+        // syllable holds a '#'.
+        line = line.substr(0, line.find('#'));
         // Fields between blanks (ASCII ones, CR and the ideographic space).
         fields.clear();
         const auto* p = reinterpret_cast<const unsigned char*>(line.data());
@@ -108,7 +116,7 @@ void UserWords::Parse(std::string_view text, const std::string& name)
         }
         if (field)
             fields.emplace_back(reinterpret_cast<const char*>(field), static_cast<std::size_t>(end - field));
-        if (fields.empty() || fields[0][0] == '#')
+        if (fields.empty())
             continue;
         const std::size_t start = text_.size();
         auto refuse = [&](const std::string& what) {
@@ -131,8 +139,8 @@ void UserWords::Parse(std::string_view text, const std::string& name)
         if (fields.size() == 1)
             refuse("'" + std::string(fields[0]) + "' has no reading");
         if (fields.size() - 1 != characters)
-            refuse("'" + std::string(fields[0]) + "' has " + std::to_string(characters) + " characters but " +
-                   std::to_string(fields.size() - 1) + " syllables");
+            refuse("'" + std::string(fields[0]) + "' has " + Count(characters, "character") + " but " +
+                   Count(fields.size() - 1, "syllable"));
         const std::size_t first = syllables_.size();
         for (std::size_t k = 1; k < fields.size(); ++k) {
             const std::string syllable = SyllableFromWritten(fields[k]);
@@ -164,14 +172,16 @@ void UserWords::Reindex()
 
 void UserWords::AddFile(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    // Any file that can be read, as sort reads its files: a pipe or a
+    // process substitution too (a FIFO is waited on until written).
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         throw UserWordsError(path + ": " + SystemError(errno), true);
     struct stat st {};
     const int statError = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
-    if (statError || !S_ISREG(st.st_mode)) {
+    if (statError) {
         ::close(fd);
-        throw UserWordsError(path + ": " + (statError ? SystemError(statError) : "not a regular file"), true);
+        throw UserWordsError(path + ": " + SystemError(statError), true);
     }
     std::string text;
     char buffer[65536];

@@ -26,12 +26,15 @@ public:
 };
 
 // The user's own words, which take precedence over the table's words and
-// rules, also in cutting a run into words. A words file is UTF-8, one word
+// rules, also in cutting a run into words (words of two characters or more). A words file is UTF-8, one word
 // a line: the word, white space, then one syllable per character, with
 // tone marks ("词语 cí yǔ") or tone digits ("词语 ci2 yu3"; 5 or none for
-// the neutral tone; ü as ü, v or u:). Empty lines and lines whose first
-// non-blank character is '#' are skipped; a later line for the same word
-// replaces an earlier one.
+// the neutral tone; ü as ü, v or u:). A '#' starts a comment, on a line of
+// its own or after the syllables; empty lines are skipped; a later line for
+// the same word replaces an earlier one.
+// A word of one character changes only that character's reading where it
+// stands alone (its default): the table's words that hold it keep theirs,
+// and its rules still run.
 class UserWords {
 public:
     explicit UserWords(std::shared_ptr<const ReadingTable> table);
@@ -40,7 +43,8 @@ public:
     // Throws UserWordsError on a malformed line: a reading count that does
     // not match the characters, an unknown syllable, invalid UTF-8.
     void Add(std::string_view text, const std::string& name);
-    // Reads and adds a file; an unreadable file is a UserWordsError too.
+    // Reads and adds a file (a pipe too); an unreadable file is a
+    // UserWordsError too.
     void AddFile(const std::string& path);
 
     bool Empty() const { return index_.empty(); }
@@ -57,6 +61,20 @@ public:
         if (n == 0 || text[0] >= 0x110000 || !((firsts_[text[0] >> 6] >> (text[0] & 63)) & 1))
             return {};
         return Search(text, n);
+    }
+    // The longest word of two characters or more there, or length 0: what
+    // cuts a run into words.
+    Match LongestWord(const char32_t* text, std::size_t n) const
+    {
+        const Match m = Longest(text, n);
+        return m.length > 1 ? m : Match{};
+    }
+    // The user's reading of `c` standing alone (a word of one character),
+    // or null.
+    const std::uint16_t* Alone(char32_t c) const
+    {
+        const Match m = Longest(&c, 1);
+        return m.length ? m.syllables : nullptr;
     }
 
     // Syllables the table lacks get ids from the table's count on.

@@ -607,7 +607,7 @@ TEST(PinyinCli, TheUsersOwnWords)
          "\"chang2\"],\"source\":\"user\"},{\"text\":\"安\",\"reading\":\"an1\",\"readings\":[\"an1\"],\"source\":"
          "\"user\"},{\"text\":\"全\",\"reading\":\"quan2\",\"readings\":[\"quan2\"],\"source\":\"default\"}]}\n",
          ""},
-        {{"--words=bad.txt"}, 2, "", "lumetra-pinyin: bad.txt:2: '银行' has 2 characters but 1 syllables\n"},
+        {{"--words=bad.txt"}, 2, "", "lumetra-pinyin: bad.txt:2: '银行' has 2 characters but 1 syllable\n"},
         {{"--words=w.txt", "--words=missing.txt"}, 3, "", "lumetra-pinyin: missing.txt: No such file or directory\n"},
         {{"--words=w.txt", "--one-reading"},
          2,
@@ -638,7 +638,7 @@ TEST(PinyinCli, TheUsersOwnWords)
     const RunResult bad = RunCli({"--context"}, in);
     EXPECT_EQ(bad.status, 2);
     EXPECT_EQ(bad.err, "lumetra-pinyin: " + dir.file(QStringLiteral("lumetra/words.txt")).toUtf8() +
-                           ":1: '长安' has 2 characters but 1 syllables\n");
+                           ":1: '长安' has 2 characters but 1 syllable\n");
     qputenv("XDG_CONFIG_HOME", saved);
 }
 

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+
+#include <unistd.h>
 #include <string>
 
 using namespace lumetra::reading;
@@ -64,14 +66,19 @@ TEST(UserWords, FormatsOfAWordsFile)
         {"东西\tdōng\u3000xī\n", "东西", "dong1* xi1*"},
         {"", "东西", "dong1 xi5"},
         // A syllable the table has only with other tones.
-        {"吧 bia4\n", "吧", "bia4*"},
+        {"吧女 bia4 nv3\n", "吧女", "bia4* nv3*"},
+        // A comment after the syllables.
+        {"东西 dōng xī  # not xi\n", "东西", "dong1* xi1*"},
+        {"东西 dōng xī#\n", "东西", "dong1* xi1*"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Read(c.file, c.text), c.expected) << c.file;
 }
 
 // The user's words win over the table's, in cutting the run into words
-// too, and over the rules of characters standing alone.
+// too, and over the rules of characters standing alone. A word of one
+// character changes that character's default only: the table's words keep
+// their readings and its rules still run.
 TEST(UserWords, TakePrecedence)
 {
     const struct {
@@ -83,7 +90,11 @@ TEST(UserWords, TakePrecedence)
         {"长安 cháng ān\n", "成长安全", "cheng2 chang2* an1* quan2"}, // cut where the table would not
         {"单田芳 shàn tián fāng\n", "单田芳说书", "shan4* tian2* fang1* shuo1 shu1"},
         {"单田 dan1 tian2\n单田芳 shàn tián fāng\n", "单田芳", "shan4* tian2* fang1*"}, // the longest
-        {"为 wéi\n", "他为我们做饭", "ta1 wei2* wo3 men5 zuo4 fan4"},
+        {"为去 wéi qu4\n", "他为去做饭", "ta1 wei2* qu4* zuo4 fan4"},
+        {"行 háng\n", "行", "hang2*"},
+        {"行 háng\n", "银行里行人多", "yin2 hang2 li3 xing2 ren2 duo1"},
+        {"长 zhǎng\n", "长", "zhang3*"},
+        {"长 zhǎng\n", "路很长", "lu4 hen3 chang2"}, // after a degree adverb: its rule
         {"乐乐 yuè yue\n", "乐乐和乐乐", "yue4* yue5* he2 yue4* yue5*"},
     };
     for (const auto& c : cases)
@@ -96,7 +107,8 @@ TEST(UserWords, MalformedLinesNameTheFileAndLine)
         const char* file;
         const char* message;
     } cases[] = {
-        {"东西 dong1\n", "words.txt:1: '东西' has 2 characters but 1 syllables"},
+        {"东西 dong1\n", "words.txt:1: '东西' has 2 characters but 1 syllable"},
+        {"东 dong1 xi1\n", "words.txt:1: '东' has 1 character but 2 syllables"},
         {"# ok\n东西 dong1 xi1 ma5\n", "words.txt:2: '东西' has 2 characters but 3 syllables"},
         {"东西\n", "words.txt:1: '东西' has no reading"},
         {"东西 dong1 xyz1\n", "words.txt:1: unknown syllable 'xyz1'"},
@@ -153,4 +165,26 @@ TEST(UserWords, ThePerUserFileFollowsXdgConfigHome)
         ::setenv("XDG_CONFIG_HOME", previous.c_str(), 1);
     else
         ::unsetenv("XDG_CONFIG_HOME");
+}
+
+// A words file may be a pipe, as --words=<(…) gives it; a folder is not a
+// file.
+TEST(UserWords, ReadFromAPipe)
+{
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const std::string text = "长安 chang2 an1\n";
+    ASSERT_EQ(::write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(fds[1]);
+    UserWords words(Installed());
+    words.AddFile("/dev/fd/" + std::to_string(fds[0]));
+    ::close(fds[0]);
+    EXPECT_EQ(words.Size(), 1u);
+    try {
+        words.AddFile("/");
+        ADD_FAILURE() << "a folder was read";
+    } catch (const UserWordsError& e) {
+        EXPECT_TRUE(e.unreadable);
+        EXPECT_STREQ(e.what(), "/: Is a directory");
+    }
 }
