@@ -148,6 +148,7 @@ std::shared_ptr<ReadingTable> ReadingTable::Load(const unsigned char* base, std:
     auto [rules, ruleCount] = section(kRules, sizeof(Rule), 4);
     auto [pairs, pairCount] = section(kPairs, sizeof(PairSlot), 64);
     auto [filter, filterCount] = section(kPairFilter, 8, 8);
+    auto [simplifiedOf, simplifiedOfCount] = section(kSimplifiedOf, 4, 4);
     t->syllableOffsets_ = {static_cast<const std::uint32_t*>(offsets), offsetCount};
     t->syllableText_ = {static_cast<const char*>(text), textSize};
     t->dense_ = {static_cast<const Character*>(dense), denseCount};
@@ -160,6 +161,7 @@ std::shared_ptr<ReadingTable> ReadingTable::Load(const unsigned char* base, std:
     t->rules_ = {static_cast<const Rule*>(rules), ruleCount};
     t->pairs_ = {static_cast<const PairSlot*>(pairs), pairCount};
     t->pairFilter_ = {static_cast<const std::uint64_t*>(filter), filterCount};
+    t->simplifiedOf_ = {static_cast<const std::uint32_t*>(simplifiedOf), simplifiedOfCount};
 
     // Header numbers.
     if (offsetCount < 1 || offsetCount - 1 >= kNoSyllable)
@@ -249,7 +251,22 @@ std::shared_ptr<ReadingTable> ReadingTable::Load(const unsigned char* base, std:
         bad |= (p.a != 0) & (badEdge(p.edge) | badSyllable(p.first) | badSyllable(p.second));
     if (bad)
         damaged("pairs");
+    if (simplifiedOfCount % 2 != 0)
+        damaged("script pairs");
+    for (std::size_t i = 0; i < simplifiedOfCount; i += 2)
+        bad |= (t->simplifiedOf_[i] >= 0x110000) | (t->simplifiedOf_[i + 1] >= 0x110000) |
+               (i > 0 && t->simplifiedOf_[i - 2] >= t->simplifiedOf_[i]);
+    if (bad)
+        damaged("script pairs");
     return t;
+}
+
+std::vector<std::pair<char32_t, char32_t>> ReadingTable::SimplifiedForms() const
+{
+    std::vector<std::pair<char32_t, char32_t>> out;
+    for (std::size_t i = 0; i + 1 < simplifiedOf_.size(); i += 2)
+        out.emplace_back(simplifiedOf_[i], simplifiedOf_[i + 1]);
+    return out;
 }
 
 std::shared_ptr<const ReadingTable>

@@ -173,6 +173,9 @@ public:
     }
     // The id of a syllable ("yi2"), or kNoSyllable.
     std::uint16_t FindSyllable(std::string_view name) const;
+    // The characters written only in traditional text, each with its
+    // simplified form (銀 银), by the first; none for a built table.
+    std::vector<std::pair<char32_t, char32_t>> SimplifiedForms() const;
 
 private:
     ReadingTable() = default;
@@ -204,6 +207,7 @@ private:
     std::span<const PairSlot> pairs_;
     int pairShift_ = 31; // 32 - pairBits
     std::span<const std::uint64_t> pairFilter_;
+    std::span<const std::uint32_t> simplifiedOf_;
     std::uint16_t unknownCost_ = 0;
     std::size_t maxWordLength_ = 1;
 };

@@ -20,7 +20,7 @@ namespace lumetra::reading::format {
 // format:begin
 
 inline constexpr char kMagic[8] = "LMREAD\x1A";
-inline constexpr std::uint32_t kVersion = 10;
+inline constexpr std::uint32_t kVersion = 11;
 // Written as the writer's machine stores it: 04 03 02 01 on little-endian.
 inline constexpr std::uint32_t kByteOrder = 0x01020304;
 inline constexpr std::uint16_t kNoSyllable = 0xFFFF;
@@ -69,6 +69,8 @@ enum Section : std::uint32_t {
     kRules,           // Rule: a hash table of 2^ruleBits slots, linear probing
     kPairs,           // PairSlot: 2^pairBits buckets of kPairBucketSlots, from a 64-byte boundary
     kPairFilter,      // std::uint64_t: 2^kPairFilterBits bits, one per hash of a pair
+    kSimplifiedOf,    // std::uint32_t pairs: a character written only in traditional text, then its simplified
+                      // form; by the first, ascending
     kSectionCount
 };
 

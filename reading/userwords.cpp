@@ -47,6 +47,10 @@ UserWords::UserWords(std::shared_ptr<const ReadingTable> table) : table_(std::mo
 {
     for (std::size_t i = 0; i < table_->SyllableCount(); ++i)
         ids_.emplace(std::string(table_->SyllableName(i)), static_cast<std::uint16_t>(i));
+    for (const auto& [traditional, simplified] : table_->SimplifiedForms()) {
+        simplified_.emplace(traditional, simplified);
+        traditional_[traditional >> 6] |= std::uint64_t{1} << (traditional & 63);
+    }
 }
 
 std::uint16_t UserWords::SyllableId(std::string_view name)
@@ -133,7 +137,7 @@ void UserWords::Parse(std::string_view text, const std::string& name)
                 refuse("'" + std::string(fields[0]) + "': '" +
                        std::string(reinterpret_cast<const char*>(at), static_cast<std::size_t>(w - at)) +
                        "' is not a Chinese character the reading table reads");
-            text_ += c;
+            text_ += Simplified(c);
         }
         const std::size_t characters = text_.size() - start;
         if (fields.size() == 1)
@@ -204,8 +208,12 @@ void UserWords::AddFile(const std::string& path)
 
 UserWords::Match UserWords::Search(const char32_t* text, std::size_t n) const
 {
-    for (std::size_t length = std::min(n, longest_); length > 0; --length) {
-        const auto it = index_.find(std::u32string_view(text, length));
+    n = std::min(n, longest_);
+    std::u32string simplified(text, n);
+    for (char32_t& c : simplified)
+        c = Simplified(c);
+    for (std::size_t length = n; length > 0; --length) {
+        const auto it = index_.find(std::u32string_view(simplified.data(), length));
         if (it != index_.end())
             return {length, syllables_.data() + it->second};
     }

@@ -34,7 +34,7 @@ public:
 // the same word replaces an earlier one.
 // A word of one character changes only that character's reading where it
 // stands alone (its default): the table's words that hold it keep theirs,
-// and its rules still run.
+// and its rules still run. A word applies in both scripts.
 class UserWords {
 public:
     explicit UserWords(std::shared_ptr<const ReadingTable> table);
@@ -58,7 +58,10 @@ public:
     };
     Match Longest(const char32_t* text, std::size_t n) const
     {
-        if (n == 0 || text[0] >= 0x110000 || !((firsts_[text[0] >> 6] >> (text[0] & 63)) & 1))
+        if (n == 0 || text[0] >= 0x110000)
+            return {};
+        const char32_t first = Simplified(text[0]);
+        if (!((firsts_[first >> 6] >> (first & 63)) & 1))
             return {};
         return Search(text, n);
     }
@@ -90,6 +93,14 @@ public:
     static std::string UserFilePath();
 
 private:
+    // Words are kept and compared in simplified form, so that an entry
+    // reads in both scripts (银行 also 銀行, 銀行 also 银行).
+    char32_t Simplified(char32_t c) const
+    {
+        if (c >= 0x110000 || !((traditional_[c >> 6] >> (c & 63)) & 1))
+            return c;
+        return simplified_.find(c)->second;
+    }
     Match Search(const char32_t* text, std::size_t n) const;
     void Parse(std::string_view text, const std::string& name);
     void Reindex();
@@ -111,6 +122,8 @@ private:
     std::vector<Entry> entries_;
     std::unordered_map<std::u32string_view, std::uint32_t> index_; // text -> syllables_; a later entry wins
     std::vector<std::uint64_t> firsts_ = std::vector<std::uint64_t>(0x110000 / 64); // first characters
+    std::vector<std::uint64_t> traditional_ = std::vector<std::uint64_t>(0x110000 / 64); // of simplified_
+    std::unordered_map<char32_t, char32_t> simplified_;
     std::vector<std::string> extra_;
     std::unordered_map<std::string, std::uint16_t, NameHash, std::equal_to<>> ids_;
     std::size_t longest_ = 0;

@@ -93,6 +93,8 @@ TEST(UserWords, TakePrecedence)
         {"为去 wéi qu4\n", "他为去做饭", "ta1 wei2* qu4* zuo4 fan4"},
         {"行 háng\n", "行", "hang2*"},
         {"行 háng\n", "银行里行人多", "yin2 hang2 li3 xing2 ren2 duo1"},
+        {"银行 yín xíng\n", "銀行和银行", "yin2* xing2* he2 yin2* xing2*"}, // both scripts
+        {"銀行 yín xíng\n", "银行", "yin2* xing2*"},
         {"长 zhǎng\n", "长", "zhang3*"},
         {"长 zhǎng\n", "路很长", "lu4 hen3 chang2"}, // after a degree adverb: its rule
         {"乐乐 yuè yue\n", "乐乐和乐乐", "yue4* yue5* he2 yue4* yue5*"},

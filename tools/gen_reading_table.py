@@ -375,6 +375,7 @@ def build(args):
     fitted, fitted_chars = fit(lex, dev)
     rules = merge_rules(lex, grammar.rules(lex, words), fitted)
     carry_to_traditional(lex, rules, words, traditional_only, fitted_chars)
+    lex.simplified_forms = dict(traditional_only)
     lex.script = {c: FMT.kSimplifiedOnly for c in simplified_chars - traditional_chars}
     lex.script.update({c: FMT.kTraditionalOnly for c in traditional_chars - simplified_chars})
     return lex, rules

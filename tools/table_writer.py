@@ -198,6 +198,10 @@ def write_table(lex, rules, path, order="<"):
     # Word readings padded so that any word's readings can be read to the
     # longest length.
     padded = readings + [0] * lex.max_length
+    # Characters written only in traditional text, each before its
+    # simplified form, where both are read.
+    simplified_of = [cp for t, s in sorted((ord(t), ord(s)) for t, s in lex.simplified_forms.items()
+                                           if t in lex.default and s in lex.default) for cp in (t, s)]
     sections = {
         "kSyllableOffsets": (array("I", offsets), len(offsets)),
         "kSyllableText": (text, len(text)),
@@ -211,6 +215,7 @@ def write_table(lex, rules, path, order="<"):
         "kRules": (rule_table, len(rule_slots)),
         "kPairs": (pair_table, len(slots)),
         "kPairFilter": (array("Q", pair_filter), len(pair_filter)),
+        "kSimplifiedOf": (array("I", simplified_of), len(simplified_of)),
     }
     params = dict(denseFirst=DENSE_FIRST, unknownCost=lex.unknown_cost, maxWordLength=lex.max_length,
                   ruleBits=rule_bits, pairBits=pair_bits)
