@@ -70,7 +70,7 @@ def main():
             build_table(table, args.folds, f)
             fold = [d for k, d in enumerate(data) if k % args.folds == f]
             right += correct(evaluator, table, fold)
-        print("--context, %d-fold cross-validated: %.4f  (target >= 0.965)" % (args.folds, right / n))
+        print("--context, %d-fold cross-validated: %.4f  (target >= 0.968)" % (args.folds, right / n))
 
 
 if __name__ == "__main__":
