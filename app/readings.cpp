@@ -78,32 +78,73 @@ render::WriteOptions Writing(const ReadingChoices& choices, render::Format forma
     return options;
 }
 
-// Rows converted in order on a helper thread; the window reads how far it
-// got and can cancel.
+// The paragraphs of a box's first `rows` rows, each in UTF-8 with the byte
+// where each of its rows ends, and the first row it holds: each paragraph
+// is read whole, so that a word the box wraps keeps its reading, and
+// written back row by row.
+struct Paragraph {
+    std::string utf8;
+    std::vector<std::size_t> ends;
+    std::size_t firstRow;
+};
+
+std::vector<Paragraph> Paragraphs(const TextBox& box, int rows)
+{
+    const QStringList texts = box.Text().split(QStringLiteral("\r\n"));
+    std::vector<Paragraph> out;
+    int current = -1;
+    qsizetype done = 0; // UTF-16 units of the paragraph measured
+    std::size_t bytes = 0;
+    for (int i = 0; i < rows; ++i) {
+        const TextBox::Span span = box.LineSpan(i);
+        const QString text = texts.value(span.paragraph);
+        if (out.empty() || span.paragraph != current) {
+            current = span.paragraph;
+            out.push_back({text.toStdString(), {}, static_cast<std::size_t>(i)});
+            done = 0;
+            bytes = 0;
+        }
+        const qsizetype end = qMin<qsizetype>(span.start + span.length, text.size());
+        if (end > done) {
+            bytes += static_cast<std::size_t>(QStringView(text).mid(done, end - done).toUtf8().size());
+            done = end;
+        }
+        out.back().ends.push_back(bytes);
+    }
+    return out;
+}
+
+// Paragraphs converted in order on a helper thread, row by row; the window
+// reads how many rows are done and can cancel.
 class EngineBatch {
 public:
-    EngineBatch(const render::ReadingLines& converter, std::vector<std::string> rows)
+    EngineBatch(const render::ReadingLines& converter, std::vector<Paragraph> paragraphs, std::size_t rows)
         : converter_(converter),
-          rows_(std::move(rows)),
-          results_(rows_.size())
+          paragraphs_(std::move(paragraphs)),
+          results_(rows)
     {
     }
     void Run(std::stop_token stop)
     {
-        for (std::size_t i = 0; i < rows_.size() && !stop.stop_requested() && !cancelled_; ++i) {
+        for (const Paragraph& p : paragraphs_) {
+            if (stop.stop_requested() || cancelled_)
+                break;
             try {
-                results_[i] = converter_.ConvertText(rows_[i]);
+                std::vector<std::string> rows = converter_.ConvertStretches(p.utf8, p.ends);
+                for (std::size_t k = 0; k < rows.size(); ++k)
+                    results_[p.firstRow + k] = std::move(rows[k]);
             } catch (const std::bad_alloc&) {
-                // This row and the rest fail, as rows the rule cannot convert do.
+                // This paragraph's rows and the rest fail, as rows the rule
+                // cannot convert do.
                 std::lock_guard lock(mutex_);
-                failedFrom_ = i;
+                failedFrom_ = p.firstRow;
                 error_ = QStringLiteral("内存不足");
-                finished_ = rows_.size();
+                finished_ = results_.size();
                 done_ = true;
                 doneChanged_.notify_all();
                 return;
             }
-            finished_ = i + 1;
+            finished_ = p.firstRow + p.ends.size();
         }
         std::lock_guard lock(mutex_);
         done_ = true;
@@ -133,7 +174,7 @@ public:
 
 private:
     const render::ReadingLines& converter_;
-    std::vector<std::string> rows_;
+    std::vector<Paragraph> paragraphs_;
     std::vector<std::string> results_;
     std::atomic<std::size_t> finished_{0};
     std::atomic<bool> cancelled_{false};
@@ -194,11 +235,7 @@ ConvertReport ConvertMemoByEngine(TextBox& Memo1, TextBox& Memo2, const TextBox&
         report.firstError = QString::fromStdString(e.Message());
         return report;
     }
-    std::vector<std::string> rows;
-    rows.reserve(static_cast<std::size_t>(report.total));
-    for (int i = 0; i < report.total; ++i)
-        rows.push_back(Memo1.Line(i).toStdString());
-    EngineBatch batch(*converter, std::move(rows));
+    EngineBatch batch(*converter, Paragraphs(Memo1, report.total), static_cast<std::size_t>(report.total));
     std::size_t finished = 0;
     {
         std::jthread worker([&batch](std::stop_token stop) { batch.Run(stop); });

@@ -29,12 +29,13 @@ struct ReadingChoices {
     void Save() const;
 };
 
-// "查询" by the reading engine: empties Memo2, then converts each of
-// Memo1's rows (as Memo1 counts them) as `lumetra-pinyin` converts that
-// text: in context (the installed reading table and the user's words file)
-// when `choices.inWords`, else with the one reading per character that the
-// dictionary text in Memo_PY gives; in the choices' tone style. The rows are
-// converted on a helper thread; `progress` is called as ConvertMemo calls it
+// "查询" by the reading engine: empties Memo2, then writes one row for each
+// of Memo1's rows (as Memo1 counts them): the readings of the row's
+// characters as `lumetra-pinyin` reads the row's whole paragraph, so that a
+// word the box wraps keeps its reading: in context (the installed reading
+// table and the user's words file) when `choices.inWords`, else with the one
+// reading per character that the dictionary text in Memo_PY gives; in the
+// choices' tone style. The paragraphs are converted on a helper thread; `progress` is called as ConvertMemo calls it
 // and may cancel; Memo2 then holds the rows finished. A row that cannot be
 // read (the reading table or the words file cannot be loaded, or memory ran
 // out) gives an empty line, counted as failed with the reason.

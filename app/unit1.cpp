@@ -141,12 +141,23 @@ void TForm1::CheckBox_WordsClick()
 {
     Choices.inWords = CheckBox_Words->isChecked();
     Choices.Save();
+    ConvertAgainIfCurrent();
 }
 
 void TForm1::ComboBox_ToneChange()
 {
-    Choices.tone = static_cast<reading::ToneStyle>(ComboBox_Tone->currentData().toInt());
+    const auto tone = static_cast<reading::ToneStyle>(ComboBox_Tone->currentData().toInt());
+    if (tone == Choices.tone)
+        return; // the style already chosen: nothing changes, nothing is written
+    Choices.tone = tone;
     Choices.Save();
+    ConvertAgainIfCurrent();
+}
+
+void TForm1::ConvertAgainIfCurrent()
+{
+    if (!convertedOutput_.isEmpty() && Memo2->Text() == convertedOutput_ && Memo1->Text() == convertedInput_)
+        Button3Click();
 }
 
 void TForm1::Button_PageClick()
@@ -214,9 +225,12 @@ void TForm1::Button3Click()
         return !(dialog && dialog->wasCanceled()) && !busy.CloseRequested();
     };
     // The described rule, unless a reading choice says otherwise.
+    const QString input = Memo1->Text();
     const ConvertReport report = Choices.Described()
                                      ? ConvertMemo(*Memo1, *Memo2, *Memo_JS, *Memo_PY, *Memo_JSMB, progress)
                                      : ConvertMemoByEngine(*Memo1, *Memo2, *Memo_PY, Choices, progress);
+    convertedInput_ = input;
+    convertedOutput_ = Memo2->Text();
     StatusBar1->showMessage(ReportText(report));
 }
 

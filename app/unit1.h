@@ -89,6 +89,12 @@ public:
 private:
     void AddReadingControls();
     std::unique_ptr<QProgressDialog> MakeProgressDialog(int total);
+    // After a reading choice changed: 查询 again when the output box still
+    // holds what the last 查询 wrote for the text now in the input box.
+    void ConvertAgainIfCurrent();
+
+    // What the last 查询 read and wrote.
+    QString convertedInput_, convertedOutput_;
 };
 
 // The status line after a run: the lines that came back empty because they

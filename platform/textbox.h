@@ -18,6 +18,15 @@ public:
     virtual void AddLines(const QStringList& lines);
     virtual int Count() const = 0;
     virtual QString Line(int index) const = 0;
+    // Where a line as Count() and Line() count them lies in Text(): in which
+    // paragraph (the text between CR LFs, from 0) and where in it, in UTF-16
+    // code units. Lines are paragraphs unless the box wraps them into rows.
+    struct Span {
+        int paragraph = 0;
+        int start = 0;
+        int length = 0;
+    };
+    virtual Span LineSpan(int index) const { return {index, 0, static_cast<int>(Line(index).size())}; }
     virtual QString Text() const = 0;
     virtual void SetText(const QString& text) = 0;
 

@@ -60,4 +60,36 @@ std::string ReadingLines::ConvertText(std::string_view text, std::uint64_t first
     return out;
 }
 
+std::vector<std::string> ReadingLines::ConvertStretches(std::string_view paragraph,
+                                                        std::span<const std::size_t> ends) const
+{
+    std::vector<std::string> out;
+    out.reserve(ends.size());
+    if (paragraph.find('\n') != std::string_view::npos) {
+        // Lines within it: each stretch on its own, its line feeds kept.
+        std::size_t from = 0;
+        for (const std::size_t end : ends) {
+            out.push_back(ConvertText(paragraph.substr(from, end - std::min(from, end))));
+            from = std::max(from, end);
+        }
+        return out;
+    }
+    reading::ReadLine line;
+    line.Reserve(paragraph.size());
+    reading::Reader reader = *reader_;
+    const auto* p = reinterpret_cast<const unsigned char*>(paragraph.data());
+    reading::DecodeLine(p, p + paragraph.size(), reader.Table(), true, line);
+    reader.Read(line);
+    std::size_t from = 0, to = 0;
+    for (const std::size_t end : ends) {
+        while (to < line.size && line.start[to] < end)
+            ++to;
+        std::string stretch((line.start[to] - line.start[from]) * writer_.PerByte() + LineWriter::kSlack, '\0');
+        stretch.resize(static_cast<std::size_t>(writer_.WriteText(line, from, to, stretch.data()) - stretch.data()));
+        out.push_back(std::move(stretch));
+        from = to;
+    }
+    return out;
+}
+
 } // namespace lumetra::render

@@ -8,8 +8,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lumetra::reading {
 class Reader;
@@ -39,6 +41,13 @@ public:
     // Text held in memory (lines kept, invalid sequences read as U+FFFD),
     // its first line numbered `firstLine`: what Convert writes for it.
     std::string ConvertText(std::string_view text, std::uint64_t firstLine = 1) const;
+    // One paragraph (UTF-8 without a line break; invalid sequences read as
+    // U+FFFD) read whole and written as text in stretches: the i-th ends at
+    // byte ends[i] (ascending), the first starting at 0. Each stretch holds
+    // its characters with the readings the whole paragraph gives them, so
+    // that a word across two stretches keeps its reading. (A paragraph that
+    // holds line feeds is written stretch by stretch.)
+    std::vector<std::string> ConvertStretches(std::string_view paragraph, std::span<const std::size_t> ends) const;
 
 private:
     std::unique_ptr<const reading::Reader> reader_;

@@ -79,20 +79,20 @@ LineWriter::LineWriter(const reading::Reader& reader, const WriteOptions& option
 char* LineWriter::Write(const ReadLine& line, bool cut, std::uint64_t number, char* out) const
 {
     switch (options_.format) {
-    case Format::Text: return Text(line, out);
+    case Format::Text: return WriteText(line, 0, line.size, out);
     case Format::Ruby: return cut ? out : Ruby(line, out);
     case Format::Json: return cut ? out : Json(line, number, out);
     }
     return out;
 }
 
-char* LineWriter::Text(const ReadLine& line, char* out) const
+char* LineWriter::WriteText(const ReadLine& line, std::size_t from, std::size_t to, char* out) const
 {
     // The bulk case: each reading as rendered, the characters without one
     // as they are.
     const std::uint16_t* const syllables = line.syllables;
-    const std::size_t shown = line.size;
-    for (std::size_t k = 0; k < shown;) {
+    const std::size_t shown = to;
+    for (std::size_t k = from; k < shown;) {
         if (syllables[k] != ReadingTable::kNoSyllable) {
             const Rendered& r = rendered_[syllables[k++]];
             std::memcpy(out, r.bytes, sizeof r.bytes);

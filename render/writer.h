@@ -55,6 +55,9 @@ public:
     // Writes a line read already (`cut`: it stops at an invalid sequence);
     // `number` is its line number (JSON).
     char* Write(const reading::ReadLine& line, bool cut, std::uint64_t number, char* out) const;
+    // Writes the characters [from, to) of a line read already as text: the
+    // readings the whole line gave them.
+    char* WriteText(const reading::ReadLine& line, std::size_t from, std::size_t to, char* out) const;
 
 private:
     // A syllable as written, with the space that follows it in text; copied
@@ -64,7 +67,6 @@ private:
         std::uint8_t length;
     };
     std::string_view Syllable(std::uint16_t id) const { return {rendered_[id].bytes, rendered_[id].length}; }
-    char* Text(const reading::ReadLine& line, char* out) const;
     char* Ruby(const reading::ReadLine& line, char* out) const;
     char* Json(const reading::ReadLine& line, std::uint64_t number, char* out) const;
 

@@ -1,5 +1,6 @@
 #include "reading/readingtable.h"
 #include "render/document.h"
+#include "reading/engine.h"
 #include "render/readinglines.h"
 
 #include <QString>
@@ -239,4 +240,19 @@ TEST(ReadingLines, RubyPagesShowWhatHtmlCannotHold)
         EXPECT_NE(page.find(c.fragment), std::string::npos) << page.substr(page.find("<main>"));
         EXPECT_EQ(LinesOfPage(page), LinesOf(c.in)) << c.in;
     }
+}
+
+// A paragraph read whole and written in stretches (the rows a text box
+// wraps it into): a word across two stretches keeps its reading.
+TEST(ReadingLines, StretchesOfAParagraphReadAsAWhole)
+{
+    const ReadingLines lines(lumetra::reading::OpenTable({}), {}, {});
+    const std::string paragraph = "我去银行工作";
+    const std::size_t cut = std::string("我去银").size();
+    const std::size_t ends[] = {cut, paragraph.size()};
+    EXPECT_EQ(lines.ConvertStretches(paragraph, ends), (std::vector<std::string>{"wǒ qù yín ", "háng gōng zuò "}));
+    const std::size_t whole[] = {paragraph.size()};
+    EXPECT_EQ(lines.ConvertStretches(paragraph, whole), std::vector<std::string>{lines.ConvertText(paragraph)});
+    const std::size_t none[] = {0, 0};
+    EXPECT_EQ(lines.ConvertStretches("", none), (std::vector<std::string>{"", ""}));
 }

@@ -311,6 +311,38 @@ TEST_F(Window, ReadingChoicesAreRememberedAndADamagedFileIsIgnored)
     Start();
 }
 
+// A reading choice changed after 查询 converts again while the output box
+// still holds what 查询 wrote for the text in the input box; choosing the
+// style already chosen changes and writes nothing.
+TEST_F(Window, AChangedChoiceConvertsAgain)
+{
+    const QString settings =
+        QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath(QStringLiteral("lumetra/lumetra.conf"));
+    form->Memo1->SetText(QStringLiteral("行走"));
+    Press(form->Button3);
+    EXPECT_EQ(Lines(*form->Memo2), QStringList{QStringLiteral("háng zǒu ")});
+    form->CheckBox_Words->click();
+    EXPECT_EQ(Lines(*form->Memo2), QStringList{QStringLiteral("xíng zǒu ")});
+    form->ComboBox_Tone->setCurrentIndex(1);
+    emit form->ComboBox_Tone->activated(1);
+    EXPECT_EQ(Lines(*form->Memo2), QStringList{QStringLiteral("xing2 zou3 ")});
+
+    QFile::remove(settings);
+    emit form->ComboBox_Tone->activated(1);
+    EXPECT_FALSE(QFile::exists(settings)) << "the style already chosen is not written again";
+
+    form->Memo2->SetText(QStringLiteral("my own notes"));
+    form->ComboBox_Tone->setCurrentIndex(0);
+    emit form->ComboBox_Tone->activated(0);
+    EXPECT_EQ(form->Memo2->Text(), QStringLiteral("my own notes")) << "an output the user changed stays";
+    form->Memo1->SetText(QStringLiteral("银行"));
+    Press(form->Button3);
+    form->Memo1->SetText(QStringLiteral("行"));
+    form->CheckBox_Words->click();
+    EXPECT_EQ(Lines(*form->Memo2), QStringList{QStringLiteral("yín háng ")}) << "another input: not converted";
+    EXPECT_TRUE(messages.isEmpty());
+}
+
 TEST_F(Window, CtrlEnterQueriesFromAnywhere)
 {
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
@@ -380,6 +412,30 @@ TEST_F(Window, WrappedParagraphGivesOneOutputLinePerDisplayedRow)
     for (const QString& row : rows)
         expected << rule.Convert(row);
     EXPECT_EQ(Lines(*form->Memo2), expected);
+}
+
+// Read in words, a paragraph is read whole and each displayed row gets
+// the readings of its own characters: a word the box wraps keeps its
+// reading, whatever the font and width.
+TEST_F(Window, AWordTheInputBoxWrapsKeepsItsReading)
+{
+    // Where the box breaks a paragraph of one character repeated: the same
+    // width for 银 行 工 作, all of them full-width.
+    form->Memo1->SetText(QString(200, QChar(u'中')));
+    const int perRow = form->Memo1->LineSpan(0).length;
+    ASSERT_GT(perRow, 2);
+    form->Memo1->SetText(QString(perRow - 1, QChar(u'中')) + QStringLiteral("银行工作\r\n行"));
+    ASSERT_EQ(form->Memo1->Count(), 3);
+    ASSERT_TRUE(form->Memo1->Line(0).endsWith(QStringLiteral("银"))) << "the row breaks inside 银行";
+    ASSERT_EQ(form->Memo1->Line(1), QStringLiteral("行工作"));
+    form->CheckBox_Words->click();
+    Press(form->Button3);
+    const QStringList out = Lines(*form->Memo2);
+    ASSERT_EQ(out.size(), 3);
+    EXPECT_TRUE(out[0].endsWith(QStringLiteral("zhōng yín "))) << out[0].toStdString();
+    EXPECT_EQ(out[1], QStringLiteral("háng gōng zuò "));
+    EXPECT_EQ(out[2], QStringLiteral("xíng "));
+    EXPECT_EQ(form->StatusBar1->currentMessage(), QString());
 }
 
 TEST_F(Window, TypingIntoTheDictionaryBoxChangesLaterConversions)

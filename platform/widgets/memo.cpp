@@ -197,6 +197,20 @@ QString Memo::Line(int index) const
     return line.isValid() ? block.text().mid(line.textStart(), line.textLength()) : block.text();
 }
 
+TextBox::Span Memo::LineSpan(int index) const
+{
+    if (!inDocument_ || edit_->lineWrapMode() == QPlainTextEdit::NoWrap)
+        return TextBox::LineSpan(index);
+    const auto& rows = Rows();
+    if (index < 0 || index >= rows.size())
+        return {index, 0, 0};
+    const QTextBlock block = edit_->document()->findBlockByNumber(rows[index].block);
+    const QTextLine line = block.layout()->lineAt(rows[index].line);
+    if (!line.isValid())
+        return {rows[index].block, 0, static_cast<int>(block.text().size())};
+    return {rows[index].block, line.textStart(), line.textLength()};
+}
+
 void Memo::showEvent(QShowEvent* event)
 {
     // A deferred box placed inside its window is seen at once.

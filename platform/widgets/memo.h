@@ -39,6 +39,7 @@ public:
     void AddLines(const QStringList& lines) override;
     int Count() const override;
     QString Line(int index) const override;
+    Span LineSpan(int index) const override;
     QString Text() const override;
     void SetText(const QString& text) override;
 
