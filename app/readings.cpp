@@ -8,7 +8,12 @@
 #include "render/document.h"
 #include "render/readinglines.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSettings>
+
+#include <cerrno>
+#include <cstring>
 
 #include <atomic>
 #include <chrono>
@@ -33,6 +38,43 @@ QSettings Settings()
                      QStringLiteral("lumetra"));
 }
 
+// A system error as a person reading Chinese is told it; the system's
+// own (English) text for the rarer ones.
+QString SystemErrorText(int error)
+{
+    switch (error) {
+    case ENOENT: return QStringLiteral("文件不存在");
+    case EACCES:
+    case EPERM: return QStringLiteral("没有读取它的权限");
+    case EISDIR: return QStringLiteral("这是一个文件夹");
+    case ELOOP: return QStringLiteral("符号链接的层数太多");
+    case EIO: return QStringLiteral("读取时出错");
+    default: return QString::fromUtf8(std::strerror(error));
+    }
+}
+
+// What is wrong with a words file, and where, in Chinese.
+QString WordsFileMessage(const reading::WordsFault& f)
+{
+    const QString file = QDir::toNativeSeparators(QFile::decodeName(QByteArray::fromStdString(f.file)));
+    const QString word = QString::fromStdString(f.word), item = QString::fromStdString(f.item);
+    QString cause;
+    switch (f.kind) {
+    case reading::WordsFault::Unreadable:
+        return QStringLiteral("无法读取用户词表“%1”：%2。").arg(file, SystemErrorText(f.error));
+    case reading::WordsFault::InvalidUtf8: cause = QStringLiteral("这一行不是 UTF-8 文字"); break;
+    case reading::WordsFault::NotACharacter:
+        cause = QStringLiteral("“%1”里的“%2”不是读音表里的汉字").arg(word, item);
+        break;
+    case reading::WordsFault::NoReading: cause = QStringLiteral("“%1”没有读音").arg(word); break;
+    case reading::WordsFault::CountMismatch:
+        cause = QStringLiteral("“%1”有 %2 个字，却有 %3 个音节").arg(word).arg(f.characters).arg(f.syllables);
+        break;
+    case reading::WordsFault::UnknownSyllable: cause = QStringLiteral("“%1”不是音节").arg(item); break;
+    }
+    return QStringLiteral("用户词表“%1”第 %2 行有误：%3。").arg(file).arg(f.line).arg(cause);
+}
+
 // The installed reading table, read once for the life of the program.
 std::shared_ptr<const reading::ReadingTable> InstalledTable()
 {
@@ -43,7 +85,7 @@ std::shared_ptr<const reading::ReadingTable> InstalledTable()
         try {
             table = reading::OpenTable({});
         } catch (const reading::EngineError& e) {
-            throw Exception(QStringLiteral("无法读取读音表（%1）").arg(QString::fromUtf8(e.what())).toStdString());
+            throw Exception(QStringLiteral("无法读取读音表：%1。").arg(QString::fromUtf8(e.what())).toStdString());
         }
     }
     return table;
@@ -65,7 +107,9 @@ EngineData LoadEngine(const TextBox& Memo_PY, const ReadingChoices& choices)
     try {
         data.user = reading::LoadUserWords(data.table, {}, true);
     } catch (const reading::EngineError& e) {
-        throw Exception(QStringLiteral("无法读取用户词表（%1）").arg(QString::fromUtf8(e.what())).toStdString());
+        throw Exception((e.words ? WordsFileMessage(*e.words)
+                                 : QStringLiteral("无法读取用户词表：%1。").arg(QString::fromUtf8(e.what())))
+                            .toStdString());
     }
     return data;
 }
@@ -138,7 +182,7 @@ public:
                 // cannot convert do.
                 std::lock_guard lock(mutex_);
                 failedFrom_ = p.firstRow;
-                error_ = QStringLiteral("内存不足");
+                error_ = QStringLiteral("内存不足。");
                 finished_ = results_.size();
                 done_ = true;
                 doneChanged_.notify_all();

@@ -1,6 +1,7 @@
 #include "app/unit1.h"
 
 #include "conversion/command.h"
+#include "reading/engine.h"
 #include "base/exception.h"
 #include "conversion/dictionary.h"
 #include "platform/widgets/application.h"
@@ -12,12 +13,14 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSaveFile>
@@ -79,8 +82,10 @@ void TForm1::AddReadingControls()
     Choices = ReadingChoices::Load();
     CheckBox_Words = new QCheckBox(QStringLiteral("按词语读音(&C)"), this);
     CheckBox_Words->setObjectName(QStringLiteral("CheckBox_Words"));
-    CheckBox_Words->setToolTip(QStringLiteral("按每个字所在的词语选读音（银行 yín háng，行走 xíng zǒu），"
-                                              "用户词表 ~/.config/lumetra/words.txt 优先"));
+    const QString wordsFile = QFile::decodeName(QByteArray::fromStdString(reading::UserWordsPath()));
+    CheckBox_Words->setToolTip(QStringLiteral("按每个字所在的词语选读音：\n银行 yín háng，行走 xíng zǒu。\n"
+                                              "用户词表优先（若有）：\n%1")
+                                   .arg(QDir::toNativeSeparators(wordsFile)));
     CheckBox_Words->setChecked(Choices.inWords);
     Label_Tone = new QLabel(QStringLiteral("声调(&T)"), this);
     Label_Tone->setObjectName(QStringLiteral("Label_Tone"));
@@ -91,12 +96,22 @@ void TForm1::AddReadingControls()
     ComboBox_Tone->addItem(QStringLiteral("不标"), static_cast<int>(reading::ToneStyle::None));
     ComboBox_Tone->setCurrentIndex(ComboBox_Tone->findData(static_cast<int>(Choices.tone)));
     Label_Tone->setBuddy(ComboBox_Tone);
+    const QString tones = QStringLiteral("标调 zhōng\n数字 zhong1\n不标 zhong");
+    ComboBox_Tone->setToolTip(tones);
+    Label_Tone->setToolTip(tones);
     Button_Page = new QPushButton(QStringLiteral("注音网页(&H)…"), this);
     Button_Page->setObjectName(QStringLiteral("Button_Page"));
     Button_Page->setAutoDefault(true);
     Button_Page->setToolTip(QStringLiteral("把输入框的文字存为注音网页（按词语读音）"));
+    Button_Details = new QPushButton(QStringLiteral("详情…"), this);
+    Button_Details->setObjectName(QStringLiteral("Button_Details"));
+    Button_Details->setFlat(true);
+    Button_Details->setToolTip(QStringLiteral("看完整的说明"));
+    Button_Details->hide();
+    StatusBar1->addPermanentWidget(Button_Details);
     for (QWidget* w : {static_cast<QWidget*>(CheckBox_Words), static_cast<QWidget*>(Label_Tone),
-                       static_cast<QWidget*>(ComboBox_Tone), static_cast<QWidget*>(Button_Page)})
+                       static_cast<QWidget*>(ComboBox_Tone), static_cast<QWidget*>(Button_Page),
+                       static_cast<QWidget*>(Button_Details)})
         w->setFont(font());
 
     // The button row's free space: from after 查询 to before 软件更新, at the
@@ -128,6 +143,11 @@ void TForm1::AddReadingControls()
     connect(CheckBox_Words, &QCheckBox::clicked, this, guarded(&TForm1::CheckBox_WordsClick));
     connect(ComboBox_Tone, &QComboBox::activated, this, guarded(&TForm1::ComboBox_ToneChange));
     connect(Button_Page, &QPushButton::clicked, this, guarded(&TForm1::Button_PageClick));
+    connect(Button_Details, &QPushButton::clicked, this, [this] {
+        QMessageBox box(QMessageBox::Warning, windowTitle(), StatusBar1->toolTip(), QMessageBox::Ok, this);
+        box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        box.exec();
+    });
     // Ctrl+Enter runs 查询 from anywhere in the window (Enter on the keypad
     // too).
     for (const QKeyCombination keys : {Qt::CTRL | Qt::Key_Return, Qt::CTRL | Qt::Key_Enter}) {
@@ -154,6 +174,13 @@ void TForm1::ComboBox_ToneChange()
     ConvertAgainIfCurrent();
 }
 
+void TForm1::ShowStatus(const QString& message, bool failure)
+{
+    StatusBar1->showMessage(message);
+    StatusBar1->setToolTip(message);
+    Button_Details->setVisible(failure && !message.isEmpty());
+}
+
 void TForm1::ConvertAgainIfCurrent()
 {
     if (!convertedOutput_.isEmpty() && Memo2->Text() == convertedOutput_ && Memo1->Text() == convertedInput_)
@@ -168,8 +195,8 @@ void TForm1::Button_PageClick()
     const QByteArray page = RubyPage(Memo1->Text(), Choices.tone);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(page) != page.size() || !file.commit())
-        throw Exception(QStringLiteral("无法保存注音网页“%1”：%2").arg(QDir::toNativeSeparators(path), file.errorString()).toStdString());
-    StatusBar1->showMessage(QStringLiteral("已保存注音网页：%1").arg(QDir::toNativeSeparators(path)));
+        throw Exception(QStringLiteral("无法保存注音网页“%1”：%2。").arg(QDir::toNativeSeparators(path), file.errorString()).toStdString());
+    ShowStatus(QStringLiteral("已保存注音网页：%1。").arg(QDir::toNativeSeparators(path)));
 }
 
 void TForm1::FormCreate()
@@ -182,9 +209,10 @@ void TForm1::FormCreate()
         DictionaryFile = ExtractResToFile(kDictionaryResName, kDictionaryResType, kDictionaryFileName);
     } catch (const Exception&) {
         // Said in Chinese too, where it stays: 查询 depends on the file.
-        StatusBar1->showMessage(QStringLiteral("无法在文件夹“%1”中写入词典文件 %2，“查询”不能工作；"
-                                               "请从一个可以写入的文件夹启动本程序。")
-                                    .arg(QDir::toNativeSeparators(QDir::currentPath()), kDictionaryFileName));
+        ShowStatus(QStringLiteral("无法在文件夹“%1”中写入词典文件 %2，“查询”不能工作；"
+                                  "请从一个可以写入的文件夹启动本程序。")
+                       .arg(QDir::toNativeSeparators(QDir::currentPath()), kDictionaryFileName),
+                   true);
         throw;
     }
     Memo_PY->LoadFromFile(kDictionaryFileName);
@@ -211,7 +239,7 @@ void TForm1::Button3Click()
     // no input, so nothing the command reads changes under it. A run that
     // lasts gets a progress dialog after half a second; cancelling it,
     // closing it, or closing the window keeps the lines finished so far.
-    StatusBar1->clearMessage();
+    ShowStatus(QString());
     BusyWindow busy(this);
     std::unique_ptr<QProgressDialog> dialog;
     QElapsedTimer clock;
@@ -231,7 +259,7 @@ void TForm1::Button3Click()
                                      : ConvertMemoByEngine(*Memo1, *Memo2, *Memo_PY, Choices, progress);
     convertedInput_ = input;
     convertedOutput_ = Memo2->Text();
-    StatusBar1->showMessage(ReportText(report));
+    ShowStatus(ReportText(report), report.failed > 0);
 }
 
 std::unique_ptr<QProgressDialog> TForm1::MakeProgressDialog(int total)
@@ -259,12 +287,12 @@ std::unique_ptr<QProgressDialog> TForm1::MakeProgressDialog(int total)
 QString ReportText(const ConvertReport& report)
 {
     if (report.failed > 0)
-        return QStringLiteral("%1 行未能转换，第一处在第 %2 行，原因：%3")
+        return QStringLiteral("%1 行未能转换，第一处在第 %2 行，原因：%3%4")
             .arg(report.failed)
             .arg(report.firstFailed + 1)
-            .arg(report.firstError);
+            .arg(report.firstError, report.firstError.endsWith(QChar(u'。')) ? QString() : QStringLiteral("。"));
     if (report.added < report.total)
-        return QStringLiteral("已取消：转换了 %1 行，共 %2 行").arg(report.added).arg(report.total);
+        return QStringLiteral("已取消：转换了 %1 行，共 %2 行。").arg(report.added).arg(report.total);
     return QString();
 }
 

@@ -65,6 +65,7 @@ public:
     QLabel* Label_Tone;         // 声调(&T)
     QComboBox* ComboBox_Tone;   // 标调, 数字, 不标
     QPushButton* Button_Page;   // 注音网页(&H)…
+    QPushButton* Button_Details; // 详情…, at the end of the status line while it tells of a failure
     ReadingChoices Choices;     // as remembered, until the user changes one
 
     // Asks where to save a page (the desktop's save dialog); empty: nowhere.
@@ -92,6 +93,9 @@ private:
     // After a reading choice changed: 查询 again when the output box still
     // holds what the last 查询 wrote for the text now in the input box.
     void ConvertAgainIfCurrent();
+    // Shows a message in the status line, whole in its tooltip however
+    // narrow the window; a failure also in a box that 详情… opens.
+    void ShowStatus(const QString& message, bool failure = false);
 
     // What the last 查询 read and wrote.
     QString convertedInput_, convertedOutput_;

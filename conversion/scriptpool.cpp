@@ -175,6 +175,10 @@ void ScriptPool::Work(std::stop_token stop)
         }
         QString error;
         std::optional<QString> result = TryEvalScript(batch->Script(index, script), QStringLiteral("trans()"), error);
+        // The script's own failure, told apart from the command's reasons
+        // for not running a line; the engine's detail after it.
+        if (!result)
+            error = QStringLiteral("脚本错误：") + error;
         batch->Finish(index, std::move(result), error);
         ScriptControl::PrepareEngine();
     }

@@ -33,6 +33,11 @@ std::shared_ptr<const ReadingTable> TableOfRule(const std::function<std::u16stri
     return ReadingTable::FromRule(rule);
 }
 
+std::string UserWordsPath()
+{
+    return UserWords::UserFilePath();
+}
+
 std::shared_ptr<const UserWords> LoadUserWords(const std::shared_ptr<const ReadingTable>& table,
                                                const std::vector<std::string>& files, bool userFile)
 {
@@ -50,7 +55,9 @@ std::shared_ptr<const UserWords> LoadUserWords(const std::shared_ptr<const Readi
         try {
             words->AddFile(file);
         } catch (const UserWordsError& e) {
-            throw EngineError(e.unreadable ? EngineError::Kind::Unreadable : EngineError::Kind::Malformed, e.what());
+            EngineError error(e.unreadable ? EngineError::Kind::Unreadable : EngineError::Kind::Malformed, e.what());
+            error.words = e.fault;
+            throw error;
         }
     }
     return words;

@@ -5,8 +5,10 @@
 // options that change readings. Nothing here shows how the table is laid
 // out.
 
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -27,6 +29,23 @@ struct ReadOptions {
     bool names = false;
 };
 
+// What is wrong with a words file, for messages in any language.
+struct WordsFault {
+    enum Kind {
+        Unreadable,      // the file cannot be read: `error` is errno
+        InvalidUtf8,     // the line is not UTF-8
+        NotACharacter,   // `item` (in `word`) is no character the table reads
+        NoReading,       // `word` has no syllables
+        CountMismatch,   // `word` has `characters` characters but `syllables` syllables
+        UnknownSyllable, // `item` is no syllable
+    } kind = Unreadable;
+    std::string file;
+    std::size_t line = 0; // 1-based; 0 for a file that cannot be read
+    std::string word, item;
+    std::size_t characters = 0, syllables = 0;
+    int error = 0;
+};
+
 // What the engine could not open. Its message names the file and why.
 class EngineError : public std::runtime_error {
 public:
@@ -36,6 +55,9 @@ public:
     };
     EngineError(Kind kind, const std::string& message) : std::runtime_error(message), kind(kind) {}
     Kind kind;
+    // For a words file: what is wrong and where, for messages in any
+    // language (reading/userwords.h).
+    std::optional<WordsFault> words;
 };
 
 // The reading table that goes with the running program:
@@ -53,6 +75,10 @@ std::shared_ptr<const ReadingTable> OpenTable(const std::string& path);
 // reading: given the rule's output for each UTF-16 code unit, the units
 // whose output is a reading in tone marks and a space read as that reading.
 std::shared_ptr<const ReadingTable> TableOfRule(const std::function<std::u16string_view(char16_t)>& rule);
+
+// The per-user words file: $XDG_CONFIG_HOME/lumetra/words.txt, or
+// ~/.config/lumetra/words.txt (empty when neither can be named).
+std::string UserWordsPath();
 
 // The user's words for `table`: the files given, then the per-user file
 // (UserWords::UserFilePath()) when `userFile` and it exists; null when

@@ -36,6 +36,21 @@ bool Next(const unsigned char*& p, const unsigned char* end, char32_t& c)
     return true;
 }
 
+WordsFault Fault(WordsFault::Kind kind)
+{
+    WordsFault fault;
+    fault.kind = kind;
+    return fault;
+}
+
+UserWordsError Unreadable(const std::string& path, int error)
+{
+    WordsFault fault;
+    fault.file = path;
+    fault.error = error;
+    return UserWordsError(path + ": " + SystemError(error), fault);
+}
+
 std::string Count(std::size_t n, const char* noun)
 {
     return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
@@ -92,8 +107,10 @@ void UserWords::Parse(std::string_view text, const std::string& name)
         std::string_view line = text.substr(0, lf);
         text.remove_prefix(lf == std::string_view::npos ? text.size() : lf + 1);
         ++lineNumber;
-        auto fail = [&](const std::string& what) {
-            throw UserWordsError(name + ":" + std::to_string(lineNumber) + ": " + what);
+        auto fail = [&](const std::string& what, WordsFault fault) {
+            fault.file = name;
+            fault.line = lineNumber;
+            throw UserWordsError(name + ":" + std::to_string(lineNumber) + ": " + what, fault);
         };
         if (lineNumber == 1 && line.starts_with("\xEF\xBB\xBF"))
             line.remove_prefix(3);
@@ -109,7 +126,7 @@ void UserWords::Parse(std::string_view text, const std::string& name)
             const unsigned char* at = p;
             char32_t c = 0;
             if (!Next(p, end, c))
-                fail("invalid UTF-8");
+                fail("invalid UTF-8", Fault(WordsFault::InvalidUtf8));
             if (IsBlank(c)) {
                 if (field)
                     fields.emplace_back(reinterpret_cast<const char*>(field), static_cast<std::size_t>(at - field));
@@ -123,9 +140,10 @@ void UserWords::Parse(std::string_view text, const std::string& name)
         if (fields.empty())
             continue;
         const std::size_t start = text_.size();
-        auto refuse = [&](const std::string& what) {
+        auto refuse = [&](const std::string& what, WordsFault fault) {
             text_.resize(start);
-            fail(what);
+            fault.word = fields[0];
+            fail(what, fault);
         };
         const auto* w = reinterpret_cast<const unsigned char*>(fields[0].data());
         const auto* wordEnd = w + fields[0].size();
@@ -133,25 +151,35 @@ void UserWords::Parse(std::string_view text, const std::string& name)
             const unsigned char* at = w;
             char32_t c = 0;
             Next(w, wordEnd, c);
-            if (!table_->Find(c))
-                refuse("'" + std::string(fields[0]) + "': '" +
-                       std::string(reinterpret_cast<const char*>(at), static_cast<std::size_t>(w - at)) +
-                       "' is not a Chinese character the reading table reads");
+            if (!table_->Find(c)) {
+                WordsFault fault = Fault(WordsFault::NotACharacter);
+                fault.item.assign(reinterpret_cast<const char*>(at), static_cast<std::size_t>(w - at));
+                refuse("'" + std::string(fields[0]) + "': '" + fault.item +
+                           "' is not a Chinese character the reading table reads",
+                       fault);
+            }
             text_ += Simplified(c);
         }
         const std::size_t characters = text_.size() - start;
         if (fields.size() == 1)
-            refuse("'" + std::string(fields[0]) + "' has no reading");
-        if (fields.size() - 1 != characters)
+            refuse("'" + std::string(fields[0]) + "' has no reading", Fault(WordsFault::NoReading));
+        if (fields.size() - 1 != characters) {
+            WordsFault fault = Fault(WordsFault::CountMismatch);
+            fault.characters = characters;
+            fault.syllables = fields.size() - 1;
             refuse("'" + std::string(fields[0]) + "' has " + Count(characters, "character") + " but " +
-                   Count(fields.size() - 1, "syllable"));
+                       Count(fields.size() - 1, "syllable"),
+                   fault);
+        }
         const std::size_t first = syllables_.size();
         for (std::size_t k = 1; k < fields.size(); ++k) {
             const std::string syllable = SyllableFromWritten(fields[k]);
             const std::uint16_t id = syllable.empty() ? ReadingTable::kNoSyllable : SyllableId(syllable);
             if (id == ReadingTable::kNoSyllable) {
                 syllables_.resize(first);
-                refuse("unknown syllable '" + std::string(fields[k]) + "'");
+                WordsFault fault = Fault(WordsFault::UnknownSyllable);
+                fault.item = fields[k];
+                refuse("unknown syllable '" + fault.item + "'", fault);
             }
             syllables_.push_back(id);
         }
@@ -180,12 +208,12 @@ void UserWords::AddFile(const std::string& path)
     // process substitution too (a FIFO is waited on until written).
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
-        throw UserWordsError(path + ": " + SystemError(errno), true);
+        throw Unreadable(path, errno);
     struct stat st {};
     const int statError = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
     if (statError) {
         ::close(fd);
-        throw UserWordsError(path + ": " + SystemError(statError), true);
+        throw Unreadable(path, statError);
     }
     std::string text;
     char buffer[65536];
@@ -196,7 +224,7 @@ void UserWords::AddFile(const std::string& path)
         if (n < 0) {
             const int err = errno;
             ::close(fd);
-            throw UserWordsError(path + ": " + SystemError(err), true);
+            throw Unreadable(path, err);
         }
         if (n == 0)
             break;

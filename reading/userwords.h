@@ -1,5 +1,6 @@
 #pragma once
 
+#include "reading/engine.h"
 #include "reading/readingtable.h"
 
 #include <cstddef>
@@ -17,12 +18,14 @@ namespace lumetra::reading {
 // or a file that cannot be read at all ("FILE: reason", `unreadable`).
 class UserWordsError : public std::runtime_error {
 public:
-    explicit UserWordsError(const std::string& message, bool unreadable = false)
+    UserWordsError(const std::string& message, const WordsFault& fault)
         : std::runtime_error(message),
-          unreadable(unreadable)
+          unreadable(fault.kind == WordsFault::Unreadable),
+          fault(fault)
     {
     }
     bool unreadable;
+    WordsFault fault;
 };
 
 // The user's own words, which take precedence over the table's words and

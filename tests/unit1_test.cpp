@@ -343,6 +343,46 @@ TEST_F(Window, AChangedChoiceConvertsAgain)
     EXPECT_TRUE(messages.isEmpty());
 }
 
+// What the window says it says whole and in Chinese: a words file that is
+// wrong names its file, line and cause; the status line's tooltip and the
+// 详情… box hold the whole message; the tooltips name the words file read.
+TEST_F(Window, MessagesWholeAndInChinese)
+{
+    const QString dir = QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath(QStringLiteral("lumetra"));
+    const QString words = QDir(dir).filePath(QStringLiteral("words.txt"));
+    QDir().mkpath(dir);
+    EXPECT_TRUE(form->CheckBox_Words->toolTip().contains(QDir::toNativeSeparators(words)))
+        << form->CheckBox_Words->toolTip().toStdString();
+    EXPECT_TRUE(form->ComboBox_Tone->toolTip().contains(QStringLiteral("zhong1")));
+
+    const struct {
+        QByteArray file;
+        QString cause;
+    } cases[] = {
+        {"# mine\n银行 yin2\n", QStringLiteral("第 2 行有误：“银行”有 2 个字，却有 1 个音节。")},
+        {"银行 yin2 xyz\n", QStringLiteral("第 1 行有误：“xyz”不是音节。")},
+        {"银行\n", QStringLiteral("第 1 行有误：“银行”没有读音。")},
+    };
+    form->Memo1->SetText(QStringLiteral("银行\r\n行走"));
+    form->CheckBox_Words->click();
+    for (const auto& c : cases) {
+        lumetra::test::WriteFile(words, c.file);
+        Press(form->Button3);
+        const QString message = form->StatusBar1->currentMessage();
+        EXPECT_TRUE(message.startsWith(QStringLiteral("2 行未能转换，第一处在第 1 行，原因：用户词表“%1”")
+                                           .arg(QDir::toNativeSeparators(words))))
+            << message.toStdString();
+        EXPECT_TRUE(message.endsWith(c.cause)) << message.toStdString();
+        EXPECT_EQ(form->StatusBar1->toolTip(), message) << "the whole message, however narrow the window";
+        EXPECT_FALSE(form->Button_Details->isHidden());
+    }
+    QFile::remove(words);
+    Press(form->Button3);
+    EXPECT_EQ(form->StatusBar1->currentMessage(), QString());
+    EXPECT_TRUE(form->Button_Details->isHidden()) << "no failure, no details";
+    form->CheckBox_Words->click();
+}
+
 TEST_F(Window, CtrlEnterQueriesFromAnywhere)
 {
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
@@ -545,7 +585,8 @@ TEST_F(Window, LongRunShowsProgressAndCancelKeepsThePrefix)
         EXPECT_EQ(kept, QStringList(kept.size(), QString())) << "lines that time out are empty";
         EXPECT_EQ(
             form->StatusBar1->currentMessage(),
-            QStringLiteral("%1 行未能转换，第一处在第 1 行，原因：Script interrupted: time limit exceeded").arg(kept.size()))
+            QStringLiteral("%1 行未能转换，第一处在第 1 行，原因：脚本错误：Script interrupted: time limit exceeded。")
+                .arg(kept.size()))
             << "the window says so";
     }
 }
