@@ -79,6 +79,9 @@ void TForm1::AddReadingControls()
     auto guarded = [this](void (TForm1::*method)()) {
         return [this, method] { Application::Instance()->Guard([this, method] { (this->*method)(); }); };
     };
+    // A text file dropped on the input box loads its text.
+    Memo1->SetLoadsDroppedFiles(true);
+    connect(Memo1, &Memo::dropRefused, this, [this](const QString& message) { ShowStatus(message, true); });
     Choices = ReadingChoices::Load();
     CheckBox_Words = new QCheckBox(QStringLiteral("按词语读音(&C)"), this);
     CheckBox_Words->setObjectName(QStringLiteral("CheckBox_Words"));

@@ -64,6 +64,14 @@ QString DecodeTextFile(QByteArrayView bytes)
     return NormaliseLineBreaks(DecodeWhole(d.encoding, bytes.sliced(d.bomLength)));
 }
 
+QString DecodeAnyTextFile(QByteArrayView bytes)
+{
+    DetectedEncoding d = DetectByteOrderMark(bytes, InputEncoding::Utf8);
+    if (d.bomLength == 0 && !QUtf8StringView(bytes).isValidUtf8())
+        d.encoding = InputEncoding::Gbk;
+    return NormaliseLineBreaks(DecodeWhole(d.encoding, bytes.sliced(d.bomLength)));
+}
+
 QString LoadTextFile(const QString& fileName)
 {
     // QFile reports the system's own error text (strerror).

@@ -25,6 +25,12 @@ DetectedEncoding DetectByteOrderMark(QByteArrayView bytes, InputEncoding fallbac
 // no GBK converter.
 QString DecodeTextFile(QByteArrayView bytes);
 
+// Decodes a text file as lumetra-pinyin detects its encoding, with GBK
+// for text that is not UTF-8: a byte-order mark selects UTF-8 or UTF-16;
+// without one, valid UTF-8 is UTF-8 and anything else GBK. Line breaks and
+// errors as DecodeTextFile.
+QString DecodeAnyTextFile(QByteArrayView bytes);
+
 // Reads and decodes a file. Failure to open or read raises
 // Exception("Cannot open file \"<full path>\". <system error text>").
 QString LoadTextFile(const QString& fileName);

@@ -32,6 +32,8 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -381,6 +383,53 @@ TEST_F(Window, MessagesWholeAndInChinese)
     EXPECT_EQ(form->StatusBar1->currentMessage(), QString());
     EXPECT_TRUE(form->Button_Details->isHidden()) << "no failure, no details";
     form->CheckBox_Words->click();
+}
+
+// A file dropped on the input box, as a file manager drops it.
+void DropFile(QPlainTextEdit* edit, const QString& path)
+{
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    const QPoint at(10, 10);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(edit->viewport(), &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(edit->viewport(), &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(edit->viewport(), &drop);
+}
+
+// A text file dropped on the input box loads its text in the encoding the
+// tool would read it in (GBK where it is not UTF-8); a file too large or a
+// folder is refused with a message, the text kept.
+TEST_F(Window, ADroppedTextFileLoadsItsText)
+{
+    lumetra::test::ScopedWorkDir dir;
+    const QString text = QStringLiteral("银行行走\r\n第二行");
+    lumetra::test::WriteFile(QStringLiteral("utf8.txt"), text.toUtf8());
+    QByteArray utf16("\xFF\xFE");
+    for (const QChar c : text)
+        utf16 += QByteArray(1, static_cast<char>(c.unicode() & 0xFF)) + QByteArray(1, static_cast<char>(c.unicode() >> 8));
+    lumetra::test::WriteFile(QStringLiteral("utf16.txt"), utf16);
+    // 银行行走 CR LF 第二行 in GBK.
+    lumetra::test::WriteFile(QStringLiteral("gbk.txt"), QByteArray("\xD2\xF8\xD0\xD0\xD0\xD0\xD7\xDF\r\n\xB5\xDA\xB6\xFE\xD0\xD0"));
+    QPlainTextEdit* edit = lumetra::test::EditOf(form->Memo1);
+    for (const char* name : {"utf8.txt", "utf16.txt", "gbk.txt"}) {
+        form->Memo1->SetText(QStringLiteral("x"));
+        DropFile(edit, dir.file(QString::fromLatin1(name)));
+        EXPECT_EQ(form->Memo1->Text(), text) << name;
+    }
+    QFile big(dir.file(QStringLiteral("big.txt")));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(Memo::kDroppedFileLimit + 1));
+    big.close();
+    for (const QString& refused : {dir.file(QStringLiteral("big.txt")), dir.path()}) {
+        form->Memo1->SetText(QStringLiteral("kept"));
+        DropFile(edit, refused);
+        EXPECT_EQ(form->Memo1->Text(), QStringLiteral("kept"));
+        EXPECT_TRUE(form->StatusBar1->currentMessage().contains(QDir::toNativeSeparators(refused)))
+            << form->StatusBar1->currentMessage().toStdString();
+    }
 }
 
 TEST_F(Window, CtrlEnterQueriesFromAnywhere)

@@ -1,13 +1,22 @@
 #include "platform/widgets/memo.h"
 
+#include "base/exception.h"
+#include "files/textfile.h"
 #include "files/textlines.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
+#include <QUrl>
+
+#include <optional>
 
 namespace lumetra {
 
@@ -46,6 +55,27 @@ protected:
     {
         QPlainTextEdit::mouseDoubleClickEvent(event);
         emit memo_->doubleClicked();
+    }
+    bool canInsertFromMimeData(const QMimeData* source) const override
+    {
+        return DroppedFile(source).has_value() || QPlainTextEdit::canInsertFromMimeData(source);
+    }
+    void insertFromMimeData(const QMimeData* source) override
+    {
+        if (const std::optional<QString> path = DroppedFile(source))
+            memo_->LoadDropped(*path);
+        else
+            QPlainTextEdit::insertFromMimeData(source);
+    }
+
+private:
+    // The one local file a drop carries, when the box loads dropped files.
+    std::optional<QString> DroppedFile(const QMimeData* source) const
+    {
+        if (!memo_->loadsDroppedFiles_ || !source->hasUrls() || source->urls().size() != 1 ||
+            !source->urls().front().isLocalFile())
+            return std::nullopt;
+        return source->urls().front().toLocalFile();
     }
 
 private:
@@ -99,6 +129,40 @@ void Memo::EnsureDocument()
         return;
     inDocument_ = true;
     edit_->setPlainText(ToDocument(std::exchange(text_, QString())));
+}
+
+void Memo::LoadDropped(const QString& path)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+        emit dropRefused(QStringLiteral("无法打开文件“%1”：%2。")
+                             .arg(shown, QFileInfo(path).isDir() ? QStringLiteral("这是一个文件夹") : file.errorString()));
+        return;
+    }
+    if (file.size() > kDroppedFileLimit) {
+        emit dropRefused(QStringLiteral("文件“%1”太大（%2 MB），输入框最多载入 %3 MB 的文件。")
+                             .arg(shown)
+                             .arg((file.size() + (1 << 20) - 1) >> 20)
+                             .arg(kDroppedFileLimit >> 20));
+        return;
+    }
+    const QByteArray bytes = file.read(kDroppedFileLimit + 1);
+    if (file.error() != QFile::NoError || bytes.size() > kDroppedFileLimit) {
+        emit dropRefused(QStringLiteral("无法读取文件“%1”：%2。").arg(shown, file.errorString()));
+        return;
+    }
+    QString text;
+    try {
+        text = DecodeAnyTextFile(bytes);
+    } catch (const Exception& e) {
+        emit dropRefused(QStringLiteral("无法读取文件“%1”：%2。").arg(shown, QString::fromStdString(e.Message())));
+        return;
+    }
+    EnsureDocument();
+    QTextCursor cursor(edit_->document());
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(ToDocument(text));
 }
 
 void Memo::Clear()

@@ -31,6 +31,13 @@ public:
     // The scroll bars shown always; the others never.
     void SetScrollBars(Qt::Orientations bars);
 
+    // A text file dropped on the box replaces its text, as one change that
+    // Ctrl+Z undoes (encoding: DecodeAnyTextFile); other drops as usual. A
+    // file over kDroppedFileLimit bytes, or one that cannot be read, is
+    // refused with dropRefused and a message in Chinese.
+    void SetLoadsDroppedFiles(bool loads) { loadsDroppedFiles_ = loads; }
+    static constexpr qint64 kDroppedFileLimit = 16 << 20;
+
     void SetDeferred(bool deferred);
     bool IsDeferred() const { return !inDocument_; }
 
@@ -45,6 +52,7 @@ public:
 
 signals:
     void doubleClicked();
+    void dropRefused(const QString& message);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -60,7 +68,10 @@ private:
     };
     const QVector<Row>& Rows() const;
 
+    void LoadDropped(const QString& path);
+
     Edit* edit_;
+    bool loadsDroppedFiles_ = false;
     QString text_; // the text while deferred
     bool inDocument_ = true;
     // The rows as laid out last, and what that layout depended on: the text,
