@@ -134,26 +134,19 @@ struct Paragraph {
 
 std::vector<Paragraph> Paragraphs(const TextBox& box, int rows)
 {
-    const QStringList texts = box.Text().split(QStringLiteral("\r\n"));
+    // A paragraph's rows, one after another, are the paragraph.
     std::vector<Paragraph> out;
     int current = -1;
-    qsizetype done = 0; // UTF-16 units of the paragraph measured
-    std::size_t bytes = 0;
     for (int i = 0; i < rows; ++i) {
-        const TextBox::Span span = box.LineSpan(i);
-        const QString text = texts.value(span.paragraph);
-        if (out.empty() || span.paragraph != current) {
-            current = span.paragraph;
-            out.push_back({text.toStdString(), {}, static_cast<std::size_t>(i)});
-            done = 0;
-            bytes = 0;
+        QString row;
+        const int paragraph = box.LineSpan(i, &row).paragraph;
+        if (out.empty() || paragraph != current) {
+            current = paragraph;
+            out.push_back({{}, {}, static_cast<std::size_t>(i)});
         }
-        const qsizetype end = qMin<qsizetype>(span.start + span.length, text.size());
-        if (end > done) {
-            bytes += static_cast<std::size_t>(QStringView(text).mid(done, end - done).toUtf8().size());
-            done = end;
-        }
-        out.back().ends.push_back(bytes);
+        Paragraph& p = out.back();
+        p.utf8 += row.toStdString();
+        p.ends.push_back(p.utf8.size());
     }
     return out;
 }

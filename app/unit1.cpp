@@ -79,6 +79,8 @@ void TForm1::AddReadingControls()
     auto guarded = [this](void (TForm1::*method)()) {
         return [this, method] { Application::Instance()->Guard([this, method] { (this->*method)(); }); };
     };
+    for (Memo* box : {Memo1, Memo2})
+        connect(box, &Memo::textChanged, this, [this] { outputCurrent_ = false; });
     // A text file dropped on the input box loads its text.
     Memo1->SetLoadsDroppedFiles(true);
     connect(Memo1, &Memo::dropRefused, this, [this](const QString& message) { ShowStatus(message, true); });
@@ -186,7 +188,7 @@ void TForm1::ShowStatus(const QString& message, bool failure)
 
 void TForm1::ConvertAgainIfCurrent()
 {
-    if (!convertedOutput_.isEmpty() && Memo2->Text() == convertedOutput_ && Memo1->Text() == convertedInput_)
+    if (outputCurrent_)
         Button3Click();
 }
 
@@ -256,12 +258,10 @@ void TForm1::Button3Click()
         return !(dialog && dialog->wasCanceled()) && !busy.CloseRequested();
     };
     // The described rule, unless a reading choice says otherwise.
-    const QString input = Memo1->Text();
     const ConvertReport report = Choices.Described()
                                      ? ConvertMemo(*Memo1, *Memo2, *Memo_JS, *Memo_PY, *Memo_JSMB, progress)
                                      : ConvertMemoByEngine(*Memo1, *Memo2, *Memo_PY, Choices, progress);
-    convertedInput_ = input;
-    convertedOutput_ = Memo2->Text();
+    outputCurrent_ = true;
     ShowStatus(ReportText(report), report.failed > 0);
 }
 

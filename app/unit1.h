@@ -97,8 +97,9 @@ private:
     // narrow the window; a failure also in a box that 详情… opens.
     void ShowStatus(const QString& message, bool failure = false);
 
-    // What the last 查询 read and wrote.
-    QString convertedInput_, convertedOutput_;
+    // Whether the output box holds what the last 查询 wrote for the text
+    // in the input box: neither box changed since.
+    bool outputCurrent_ = false;
 };
 
 // The status line after a run: the lines that came back empty because they

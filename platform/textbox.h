@@ -26,7 +26,14 @@ public:
         int start = 0;
         int length = 0;
     };
-    virtual Span LineSpan(int index) const { return {index, 0, static_cast<int>(Line(index).size())}; }
+    // With `text`, the line itself too (what Line gives), in one look-up.
+    virtual Span LineSpan(int index, QString* text = nullptr) const
+    {
+        const QString line = Line(index);
+        if (text)
+            *text = line;
+        return {index, 0, static_cast<int>(line.size())};
+    }
     virtual QString Text() const = 0;
     virtual void SetText(const QString& text) = 0;
 

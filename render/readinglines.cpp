@@ -15,10 +15,21 @@ ReadingLines::ReadingLines(std::shared_ptr<const reading::ReadingTable> table, c
 
 ReadingLines::~ReadingLines() = default;
 
+namespace {
+
+// Each thread's line, whose arrays grow only.
+reading::ReadLine& ThreadLine()
+{
+    thread_local reading::ReadLine line;
+    return line;
+}
+
+} // namespace
+
 LineConverter::Result ReadingLines::Convert(const char* in, std::size_t n, char* out, bool replaceInvalid,
                                             std::uint64_t firstLine) const
 {
-    thread_local reading::ReadLine line;
+    reading::ReadLine& line = ThreadLine();
     reading::Reader reader = *reader_;
     const auto* p = reinterpret_cast<const unsigned char*>(in);
     const auto* const end = p + n;
@@ -74,7 +85,7 @@ std::vector<std::string> ReadingLines::ConvertStretches(std::string_view paragra
         }
         return out;
     }
-    reading::ReadLine line;
+    reading::ReadLine& line = ThreadLine();
     line.Reserve(paragraph.size());
     reading::Reader reader = *reader_;
     const auto* p = reinterpret_cast<const unsigned char*>(paragraph.data());

@@ -84,6 +84,7 @@ private:
 
 Memo::Memo(QWidget* parent) : QWidget(parent), edit_(new Edit(this))
 {
+    connect(edit_, &QPlainTextEdit::textChanged, this, &Memo::textChanged);
     setFocusProxy(edit_);
 }
 
@@ -174,6 +175,7 @@ void Memo::Clear()
         cursor.removeSelectedText();
     } else {
         text_.resize(0); // keeps the capacity: the next script is as long as the last
+        emit textChanged();
     }
 }
 
@@ -187,6 +189,7 @@ void Memo::AddLines(const QStringList& lines)
     if (!inDocument_) {
         for (const QString& line : lines)
             textlines::Append(text_, line);
+        emit textChanged();
         return;
     }
     if (lines.isEmpty())
@@ -208,10 +211,12 @@ QString Memo::Text() const
 
 void Memo::SetText(const QString& text)
 {
-    if (inDocument_)
+    if (inDocument_) {
         edit_->setPlainText(ToDocument(text));
-    else
+    } else {
         text_ = text;
+        emit textChanged();
+    }
 }
 
 Memo::RowsKey Memo::CurrentRowsKey() const
@@ -261,18 +266,23 @@ QString Memo::Line(int index) const
     return line.isValid() ? block.text().mid(line.textStart(), line.textLength()) : block.text();
 }
 
-TextBox::Span Memo::LineSpan(int index) const
+TextBox::Span Memo::LineSpan(int index, QString* text) const
 {
     if (!inDocument_ || edit_->lineWrapMode() == QPlainTextEdit::NoWrap)
-        return TextBox::LineSpan(index);
+        return TextBox::LineSpan(index, text);
     const auto& rows = Rows();
-    if (index < 0 || index >= rows.size())
+    if (index < 0 || index >= rows.size()) {
+        if (text)
+            text->clear();
         return {index, 0, 0};
+    }
     const QTextBlock block = edit_->document()->findBlockByNumber(rows[index].block);
     const QTextLine line = block.layout()->lineAt(rows[index].line);
-    if (!line.isValid())
-        return {rows[index].block, 0, static_cast<int>(block.text().size())};
-    return {rows[index].block, line.textStart(), line.textLength()};
+    const Span span = line.isValid() ? Span{rows[index].block, line.textStart(), line.textLength()}
+                                     : Span{rows[index].block, 0, static_cast<int>(block.text().size())};
+    if (text)
+        *text = block.text().mid(span.start, span.length);
+    return span;
 }
 
 void Memo::showEvent(QShowEvent* event)

@@ -46,13 +46,15 @@ public:
     void AddLines(const QStringList& lines) override;
     int Count() const override;
     QString Line(int index) const override;
-    Span LineSpan(int index) const override;
+    Span LineSpan(int index, QString* text = nullptr) const override;
     QString Text() const override;
     void SetText(const QString& text) override;
 
 signals:
     void doubleClicked();
     void dropRefused(const QString& message);
+    // The text changed, by the user or through the TextBox functions.
+    void textChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;
