@@ -12,8 +12,12 @@ namespace lumetra::reading {
 std::string DefaultTablePath(const char* selfLink)
 {
     if (const std::string folder = ProgramFolder(selfLink); !folder.empty()) {
+        // A name there is the table the program means, even a link that
+        // leads nowhere: opening it then says why ("Too many levels of
+        // symbolic links"), rather than another path being reported missing.
         const std::string beside = folder + "../share/lumetra/readings.dat";
-        if (::access(beside.c_str(), F_OK) == 0)
+        struct stat st {};
+        if (::lstat(beside.c_str(), &st) == 0)
             return beside;
     }
     return LUMETRA_INSTALLED_TABLE;

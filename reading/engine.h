@@ -62,7 +62,8 @@ public:
 
 // The reading table that goes with the running program:
 // share/lumetra/readings.dat beside the folder that holds it (the build
-// tree or the installed tree), else the installed one. The program is found
+// tree or the installed tree) where that name exists, even as a broken
+// link, else the installed one. The program is found
 // by `selfLink` (a link to it, as /proc gives) or, without that, by the
 // name it was started with.
 std::string DefaultTablePath(const char* selfLink = "/proc/self/exe");

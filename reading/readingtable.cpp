@@ -39,6 +39,21 @@ struct Closer {
     ~Closer() { ::close(fd); }
 };
 
+// A table's header against the size of what holds it: checked before the
+// rest is read, so that a file that is no table costs one read.
+void CheckHeader(const format::Header& h, std::uint64_t size, const std::string& path)
+{
+    using namespace format;
+    if (std::memcmp(h.magic, kMagic, sizeof h.magic) != 0)
+        Bad(path, "not a reading table");
+    if (h.byteOrder == Swapped(kByteOrder))
+        Bad(path, "written for a machine of the other byte order");
+    if (h.version != kVersion || h.byteOrder != kByteOrder)
+        Bad(path, "not a reading table of this version (" + std::to_string(kVersion) + ")");
+    if (h.fileSize != size)
+        Bad(path, h.fileSize > size ? "truncated" : "damaged (longer than its header says)");
+}
+
 } // namespace
 
 std::shared_ptr<const ReadingTable> ReadingTable::Open(const std::string& path)
@@ -57,6 +72,18 @@ std::shared_ptr<const ReadingTable> ReadingTable::Open(const std::string& path)
         Bad(path, "not a regular file");
     if (st.st_size < static_cast<off_t>(sizeof(format::Header)))
         Bad(path, "truncated");
+    format::Header header;
+    for (;;) {
+        const ssize_t n = ::pread(fd, &header, sizeof header, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            Bad(path, SystemError(errno));
+        if (static_cast<std::size_t>(n) < sizeof header)
+            Bad(path, "truncated");
+        break;
+    }
+    CheckHeader(header, static_cast<std::uint64_t>(st.st_size), path);
     if (static_cast<std::uint64_t>(st.st_size) > std::uint64_t{1} << 32)
         Bad(path, "too large to be a reading table");
     // Read into memory of its own, in huge pages where the system gives
@@ -98,14 +125,7 @@ std::shared_ptr<ReadingTable> ReadingTable::Load(const unsigned char* base, std:
     if (size < sizeof h)
         Bad(path, "truncated");
     std::memcpy(&h, base, sizeof h);
-    if (std::memcmp(h.magic, kMagic, sizeof h.magic) != 0)
-        Bad(path, "not a reading table");
-    if (h.byteOrder == Swapped(kByteOrder))
-        Bad(path, "written for a machine of the other byte order");
-    if (h.version != kVersion || h.byteOrder != kByteOrder)
-        Bad(path, "not a reading table of this version (" + std::to_string(kVersion) + ")");
-    if (h.fileSize != size)
-        Bad(path, h.fileSize > size ? "truncated" : "damaged (longer than its header says)");
+    CheckHeader(h, size, path);
     std::uint64_t check = h.checksum;
     h.checksum = 0;
     XXH3_state_t* state = XXH3_createState();

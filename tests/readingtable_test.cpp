@@ -1,12 +1,15 @@
 #include "reading/reader.h"
 #include "reading/readingtable.h"
 #include "reading/engine.h"
+#include "tests/testsupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <xxhash.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -244,6 +247,58 @@ TEST(ReadingTable, RefusesAFifoOrALinkLoopAtOnce)
         } catch (const std::runtime_error& e) {
             EXPECT_EQ(std::string(e.what()), "cannot load the reading table '" + c.path + "': " + c.reason);
         }
+    }
+}
+
+// A large file that is no table is refused by its header, before the rest
+// is read: in a process that could not hold the file, the message is the
+// header's.
+TEST(ReadingTable, RefusesALargeFileByItsHeader)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath(QStringLiteral("big.dat")).toStdString();
+    {
+        QFile big(QString::fromStdString(path));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        big.write(QByteArray(64, 'x'));
+        ASSERT_TRUE(big.resize(std::int64_t{1} << 30)); // sparse: no disk used
+    }
+    const std::string said = lumetra::test::RunInChild([&] {
+        const rlimit limit{256 << 20, 256 << 20};
+        ::setrlimit(RLIMIT_AS, &limit);
+        try {
+            ReadingTable::Open(path);
+            return std::string("accepted");
+        } catch (const std::runtime_error& e) {
+            return std::string(e.what());
+        } catch (const std::bad_alloc&) {
+            return std::string("memory exhausted");
+        }
+    }, false);
+    EXPECT_EQ(said, "cannot load the reading table '" + path + "': not a reading table");
+}
+
+// A link beside the program that leads nowhere is the table the program
+// means: its own error is named, not another path's.
+TEST(ReadingTable, ABrokenLinkBesideTheProgramIsNamed)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("bin")) && QDir(root).mkpath(QStringLiteral("share/lumetra")));
+    const std::string program = (root + QStringLiteral("/bin/prog")).toStdString();
+    lumetra::test::WriteFile(QString::fromStdString(program), "");
+    const std::string self = (root + QStringLiteral("/self")).toStdString();
+    ASSERT_EQ(::symlink(program.c_str(), self.c_str()), 0);
+    const std::string table = (root + QStringLiteral("/share/lumetra/readings.dat")).toStdString();
+    ASSERT_EQ(::symlink("readings.dat", table.c_str()), 0); // a loop of one link
+    const std::string found = DefaultTablePath(self.c_str());
+    EXPECT_EQ(found, (root + QStringLiteral("/bin/../share/lumetra/readings.dat")).toStdString());
+    try {
+        lumetra::reading::OpenTable(found);
+        ADD_FAILURE() << "a link loop was read";
+    } catch (const lumetra::reading::EngineError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "cannot load the reading table '" + found + "': Too many levels of symbolic links");
     }
 }
 
