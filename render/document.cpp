@@ -29,18 +29,21 @@ Script ScriptOfEntries(const ReadingTable::Character* const* entries, std::size_
     return traditional > simplified ? Script::Traditional : simplified ? Script::Simplified : Script::Neither;
 }
 
-// The page's style: a Kai face where installed, then Noto CJK, then the
-// generic families; lines as blocks with a hanging indent, so that a
-// wrapped line is told from a new one; readings that are not copied with
+// The page's style: a Kai face where installed, then Noto CJK, then faces
+// with the rarer characters (Ext-B and on), then the generic families;
+// lines as blocks with a hanging indent, so that a wrapped line is told
+// from a new one, and spaces as typed; readings that are not copied with
 // the text; a dark scheme; print sizes and margins for A4 and Letter.
 constexpr std::string_view kStyle =
     ":root { color-scheme: light dark; }\n"
     "body { margin: 1.5em 2em; font-size: 1.5em; line-height: 2.5;\n"
     "  font-family: \"AR PL UKai CN\", \"AR PL UKai TW\", \"AR PL UKai HK\", \"Noto Serif CJK SC\",\n"
-    "    \"Noto Sans CJK SC\", \"WenQuanYi Micro Hei\", serif; }\n"
+    "    \"Noto Sans CJK SC\", \"WenQuanYi Micro Hei\", \"HanaMinB\", \"Jigmo2\", \"BabelStone Han\", serif; }\n"
     ":lang(zh-Hant) { font-family: \"AR PL UKai TW\", \"AR PL UKai HK\", \"AR PL UKai CN\",\n"
-    "  \"Noto Serif CJK TC\", \"Noto Sans CJK TC\", \"WenQuanYi Micro Hei\", serif; }\n"
-    "main > div { margin: 0 0 0.4em; padding-left: 2em; text-indent: -2em; overflow-wrap: anywhere; }\n"
+    "  \"Noto Serif CJK TC\", \"Noto Sans CJK TC\", \"WenQuanYi Micro Hei\", \"HanaMinB\", \"Jigmo2\",\n"
+    "  \"BabelStone Han\", serif; }\n"
+    "main > div { margin: 0 0 0.4em; padding-left: 2em; text-indent: -2em; overflow-wrap: anywhere;\n"
+    "  white-space: pre-wrap; }\n"
     "ruby { margin: 0 0.08em; }\n"
     "rt { font-size: 0.5em; font-family: \"DejaVu Sans\", \"Noto Sans\", sans-serif; }\n"
     "rt, rp, .controls { user-select: none; -webkit-user-select: none; }\n"
@@ -56,10 +59,16 @@ constexpr std::string_view kStyle =
     "}\n";
 // Okabe and Ito's palette, which readers with any common colour vision
 // deficiency tell apart: vermilion, bluish green, blue, reddish purple;
-// grey for the neutral tone.
+// grey for the neutral tone. Shades of each with a contrast of 5:1 or more
+// against the page, darker on the light scheme (and in print), lighter on
+// the dark one.
 constexpr std::string_view kToneColours =
-    ".t1 > rt { color: #D55E00; } .t2 > rt { color: #009E73; } .t3 > rt { color: #0072B2; }\n"
-    ".t4 > rt { color: #CC79A7; } .t5 > rt { color: #888888; }\n";
+    ".t1 > rt { color: #B34700; } .t2 > rt { color: #007A5A; } .t3 > rt { color: #0067A3; }\n"
+    ".t4 > rt { color: #A8427F; } .t5 > rt { color: #6B6B6B; }\n"
+    "@media screen and (prefers-color-scheme: dark) {\n"
+    "  .t1 > rt { color: #F08A3C; } .t2 > rt { color: #2FD3A0; } .t3 > rt { color: #56B4E9; }\n"
+    "  .t4 > rt { color: #E8A3CB; } .t5 > rt { color: #A6A6A6; }\n"
+    "}\n";
 constexpr std::string_view kUncertain = ".u > rt { text-decoration: underline dotted; }\n";
 
 std::string Title(std::string_view fileName, std::string_view sample)
@@ -106,7 +115,7 @@ std::string DocumentHead(const DocumentInfo& info, const WriteOptions& options)
     if (options.format != Format::Ruby)
         return {};
     std::string escaped(info.title.size() * kEscapedPerByte + 16, '\0');
-    escaped.resize(static_cast<std::size_t>(PutEscaped(escaped.data(), info.title) - escaped.data()));
+    escaped.resize(static_cast<std::size_t>(PutPlainEscaped(escaped.data(), info.title) - escaped.data()));
     std::string page = "<!DOCTYPE html>\n<html lang=\"";
     page += info.script == Script::Traditional ? "zh-Hant" : "zh-Hans";
     page += "\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -122,8 +131,9 @@ std::string DocumentHead(const DocumentInfo& info, const WriteOptions& options)
     page += "</style>\n</head>\n<body>\n"
             // Plain HTML and CSS, no script: the box hides the readings.
             "<input type=\"checkbox\" id=\"hide-readings\">"
-            "<label class=\"controls\" for=\"hide-readings\">隐藏拼音 (hide pinyin)</label>\n"
-            "<main>\n";
+            "<label class=\"controls\" for=\"hide-readings\">";
+    page += info.script == Script::Traditional ? "隱藏拼音" : "隐藏拼音";
+    page += " <span lang=\"en\">(hide pinyin)</span></label>\n<main>\n";
     return page;
 }
 

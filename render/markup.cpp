@@ -19,18 +19,34 @@ char* PutHex(char* out, char32_t c)
     return out;
 }
 
-char* PutControl(char* out, char32_t c)
+char* PutControl(char* out, char32_t c, bool markup)
 {
+    if (!markup)
+        return PutHex(Put(out, "U+"), c);
     out = Put(out, kControl);
     out = PutHex(out, c);
     return Put(out, "</span>");
 }
+
+char* Escape(char* out, std::string_view s, bool markup);
 
 static_assert(kControl.size() + 6 + 7 <= kEscapedPerByte);
 
 } // namespace
 
 char* PutEscaped(char* out, std::string_view s)
+{
+    return Escape(out, s, true);
+}
+
+char* PutPlainEscaped(char* out, std::string_view s)
+{
+    return Escape(out, s, false);
+}
+
+namespace {
+
+char* Escape(char* out, std::string_view s, bool markup)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const auto* end = p + s.size();
@@ -45,7 +61,7 @@ char* PutEscaped(char* out, std::string_view s)
         default: break;
         }
         if ((b < 0x20 && b != '\t') || b == 0x7F) {
-            out = PutControl(out, b);
+            out = PutControl(out, b, markup);
             ++p;
             continue;
         }
@@ -57,7 +73,7 @@ char* PutEscaped(char* out, std::string_view s)
         const char32_t c = seq.valid ? seq.codePoint : 0xFFFD;
         const bool noncharacter = (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE;
         if ((c >= 0x80 && c <= 0x9F) || noncharacter)
-            out = PutControl(out, c);
+            out = PutControl(out, c, markup);
         else if (!seq.valid)
             out = Put(out, kReplacement);
         else
@@ -66,6 +82,8 @@ char* PutEscaped(char* out, std::string_view s)
     }
     return out;
 }
+
+} // namespace
 
 char* PutJson(char* out, std::string_view s)
 {

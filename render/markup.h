@@ -22,6 +22,9 @@ inline char* Put(char* out, std::string_view s)
 // At most kEscapedPerByte bytes per byte of `s`.
 char* PutEscaped(char* out, std::string_view s);
 inline constexpr std::size_t kEscapedPerByte = 32;
+// The same for text that is shown as it is, where no markup is read (a
+// page's <title>): controls and noncharacters as the plain text "U+0001".
+char* PutPlainEscaped(char* out, std::string_view s);
 // A JSON string body: quotes, backslashes and controls escaped, and the
 // line separators U+2028 and U+2029, which JavaScript reads as line ends.
 // At most six bytes per byte of `s`.

@@ -50,6 +50,8 @@ LineWriter::LineWriter(const reading::Reader& reader, const WriteOptions& option
         longest = std::max<std::size_t>(longest, r.length);
         rendered_.push_back(r);
         tones_.push_back(reader.Tone(i));
+        const std::string_view name = reader.SyllableName(i);
+        letters_.emplace_back(name.substr(0, name.find_first_of("12345")));
     }
     std::size_t most = 1; // readings of one character
     if (options.format != Format::Text) {
@@ -130,21 +132,31 @@ char* LineWriter::Ruby(const ReadLine& line, char* out) const
             continue;
         }
         const ReadingTable::Readings all = table.CharacterReadings(*line.entries[k]);
+        // The other syllables it has: not the shown one's neutral form or
+        // full form (李 lǐ, li in 行李), nor one written the same in this
+        // tone style, each once.
+        std::uint16_t others[16];
+        std::size_t otherCount = 0;
+        for (const std::uint16_t other : all.all) {
+            const bool same = Syllable(other) == Syllable(syllable) ||
+                              ((tones_[other] == 5 || tones_[syllable] == 5) && letters_[other] == letters_[syllable]);
+            bool seen = false;
+            for (std::size_t m = 0; m < otherCount && !seen; ++m)
+                seen = Syllable(others[m]) == Syllable(other);
+            if (!same && !seen && otherCount < std::size(others))
+                others[otherCount++] = other;
+        }
         out = Put(out, kRubyOpen);
         *out++ = static_cast<char>('0' + tones_[syllable]);
-        if (all.all.size() > 1) {
+        if (otherCount > 0) {
             out = Put(out, " p");
             if (options_.markUncertain && (line.sources[k] == Source::Rule || line.sources[k] == Source::Default))
                 out = Put(out, " u");
             out = Put(out, "\" title=\"");
-            bool first = true;
-            for (const std::uint16_t other : all.all) {
-                if (other == syllable)
-                    continue;
-                if (!first)
+            for (std::size_t m = 0; m < otherCount; ++m) {
+                if (m)
                     out = Put(out, ", ");
-                out = PutEscaped(out, Syllable(other));
-                first = false;
+                out = PutEscaped(out, Syllable(others[m]));
             }
         }
         out = Put(out, kRubyBase);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,7 +28,8 @@ namespace lumetra::render {
 //     <ruby class="t2 p" title="háng, héng">行<rp>(</rp><rt
 //     lang="zh-Latn-pinyin">xíng</rt><rp>)</rp></ruby>
 //   (t1-t5 its tone, 5 neutral; p and the title's other readings when it
-//   has more than one; u when its reading came from a default or rule and
+//   has another syllable, not counting the shown one's neutral or full form
+//   nor a reading written the same in the tone style; u when its reading came from a default or rule and
 //   the page marks those); other text escaped (render/markup.h).
 // - Json: {"line":N,"text":"…","tokens":[…]}, text being the line without
 //   its CR; a token is a read character
@@ -75,6 +77,7 @@ private:
     Script pageScript_;
     std::vector<Rendered> rendered_;  // per syllable id
     std::vector<std::uint8_t> tones_; // per syllable id
+    std::vector<std::string> letters_; // per syllable id: without its tone
     std::size_t perByte_ = 3;
 };
 

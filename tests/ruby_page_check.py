@@ -84,11 +84,15 @@ mixed = parse(page("我們的銀行在臺灣\n我们的银行\n"))
 check(blocks(mixed)[1].get("lang") == "zh-Hans", "a simplified line in a traditional page")
 
 # Classes: the tone of the reading chosen, p and a title for characters
-# with several readings, u for those no word decided (with --mark-uncertain).
+# with another syllable (not the shown one's neutral or full form, nor one
+# written the same in the tone style), u for those no word decided (with
+# --mark-uncertain).
 CASES = [
     ("行走", [], [("t2 p", "háng, héng"), ("t3", None)]),
     ("银行", [], [("t2", None), ("t2 p", "xíng, héng")]),
-    ("东西", [], [("t1", None), ("t5 p", "xī")]),
+    ("东西", [], [("t1", None), ("t5", None)]),
+    ("李", [], [("t3", None)]),
+    ("行", ["--tone=none"], [("t2 p", "hang, heng")]),
     ("长", ["--mark-uncertain"], [("t3 p u", "cháng")]),
     ("长大", ["--mark-uncertain"], [("t3 p", "cháng"), ("t4 p", "dài, dá")]),
     ("中", ["--tone=numbers"], [("t1 p", "zhong4")]),
@@ -98,6 +102,15 @@ for text, options, expected in CASES:
     got = [(r.get("class"), r.get("title")) for r in doc.iter(NS + "ruby")]
     check(got == expected, "classes of %s %s: %r" % (text, options, got))
 html = page("中", "--tone-colours")
-check(".t1 > rt { color: #D55E00; }" in html, "tone colours")
+check(".t1 > rt { color: #B34700; }" in html, "tone colours")
 check(".t1 > rt" not in page("中"), "no colours unless asked")
+# The title is plain text, whatever the first line holds.
+doc = parse(page("\x01<标题>\n"))
+title = doc.find(".//%stitle" % NS).text
+check(title == "U+0001<标题>", "title %r" % title)
+# The control is labelled in the page's script, its English part tagged.
+label = parse(page("這行代碼\n")).find(".//%slabel" % NS)
+check(label.text.startswith("隱藏拼音") and label.find(NS + "span").get("lang") == "en", "label")
+# Spaces as typed.
+check("white-space: pre-wrap" in page("  诗\n"), "spaces kept")
 print("ruby pages: %d inputs and %d class cases read back" % (len(INPUTS), len(CASES)))
