@@ -343,14 +343,17 @@ TEST(Reader, KeepsTheWordsOfTheLine)
         {"单田芳", true, "单|田|芳"},
         {"欧阳修", true, "欧阳修"},     // a name the dictionary lists
     };
-    for (const auto& c : cases) {
-        Reader reader(Installed(), ReadOptions{false, c.names});
-        const std::string text = c.text;
-        ReadLine line;
+    // The line of `text` decoded and read.
+    auto read = [](ReadLine& line, std::string_view text, bool names) {
+        Reader reader(Installed(), ReadOptions{false, names});
         line.Reserve(text.size());
         const auto* p = reinterpret_cast<const unsigned char*>(text.data());
         DecodeLine(p, p + text.size(), *Installed(), false, line);
         reader.Read(line);
+    };
+    for (const auto& c : cases) {
+        ReadLine line;
+        read(line, c.text, c.names);
         std::string words;
         for (std::size_t k = 0; k < line.wordCount; ++k) {
             const ReadWord& w = line.words[k];
@@ -364,13 +367,8 @@ TEST(Reader, KeepsTheWordsOfTheLine)
         }
         EXPECT_EQ(words, c.words) << c.text;
     }
-    Reader reader(Installed());
-    const std::string text = "我们去银行";
     ReadLine line;
-    line.Reserve(text.size());
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    DecodeLine(p, p + text.size(), *Installed(), false, line);
-    reader.Read(line);
+    read(line, "我们去银行", false);
     ASSERT_EQ(line.wordCount, 3u);
     EXPECT_EQ(line.words[0].Class(), WordClass::Pronoun);
     EXPECT_EQ(line.words[2].Class(), WordClass::Noun);
