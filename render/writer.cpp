@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 namespace lumetra::render {
 
@@ -40,6 +41,7 @@ LineWriter::LineWriter(const reading::Reader& reader, const WriteOptions& option
       pageScript_(pageScript)
 {
     std::size_t longest = 0;
+    std::unordered_map<std::string, std::uint32_t> spellings, lettersKeys;
     for (std::size_t i = 0; i < reader.SyllableCount(); ++i) {
         std::string s = RenderSyllable(reader.SyllableName(i), options.tone, options.v);
         if (options.format == Format::Text)
@@ -50,8 +52,12 @@ LineWriter::LineWriter(const reading::Reader& reader, const WriteOptions& option
         longest = std::max<std::size_t>(longest, r.length);
         rendered_.push_back(r);
         tones_.push_back(reader.Tone(i));
+        // Keys that are equal where the spellings are: as written in the
+        // style, and without the tone.
         const std::string_view name = reader.SyllableName(i);
-        letters_.emplace_back(name.substr(0, name.find_first_of("12345")));
+        spelling_.push_back(spellings.try_emplace(s, static_cast<std::uint32_t>(spellings.size())).first->second);
+        const std::string letters(name.substr(0, name.find_first_of("12345")));
+        letters_.push_back(lettersKeys.try_emplace(letters, static_cast<std::uint32_t>(lettersKeys.size())).first->second);
     }
     std::size_t most = 1; // readings of one character
     if (options.format != Format::Text) {
@@ -138,11 +144,11 @@ char* LineWriter::Ruby(const ReadLine& line, char* out) const
         std::uint16_t others[16];
         std::size_t otherCount = 0;
         for (const std::uint16_t other : all.all) {
-            const bool same = Syllable(other) == Syllable(syllable) ||
+            const bool same = spelling_[other] == spelling_[syllable] ||
                               ((tones_[other] == 5 || tones_[syllable] == 5) && letters_[other] == letters_[syllable]);
             bool seen = false;
             for (std::size_t m = 0; m < otherCount && !seen; ++m)
-                seen = Syllable(others[m]) == Syllable(other);
+                seen = spelling_[others[m]] == spelling_[other];
             if (!same && !seen && otherCount < std::size(others))
                 others[otherCount++] = other;
         }

@@ -77,7 +77,9 @@ private:
     Script pageScript_;
     std::vector<Rendered> rendered_;  // per syllable id
     std::vector<std::uint8_t> tones_; // per syllable id
-    std::vector<std::string> letters_; // per syllable id: without its tone
+    // Per syllable id, equal where the spelling is: as written in the
+    // style; its letters without the tone.
+    std::vector<std::uint32_t> spelling_, letters_;
     std::size_t perByte_ = 3;
 };
 
