@@ -54,6 +54,8 @@ const char* const kUsage =
     "                       with colour vision deficiencies tell apart)\n"
     "      --mark-uncertain ruby: underline the readings of characters with\n"
     "                       several readings that no word decided\n"
+    "      --title=TEXT     ruby: the page's title (default: the file's name, or\n"
+    "                       the first words of standard input)\n"
     "      --sandhi         tone changes of 一 and 不 (不是 bú shi, 一样 yí yàng,\n"
     "                       一天 yì tiān); without it they keep yī and bù\n"
     "      --names          read each line as a personal name (class lists):\n"
@@ -124,7 +126,8 @@ enum LongOnly {
     kNoUserWords,
     kNames,
     kToneColours,
-    kMarkUncertain
+    kMarkUncertain,
+    kTitle
 };
 
 constexpr option kLongOptions[] = {{"output", required_argument, nullptr, 'o'},
@@ -146,6 +149,7 @@ constexpr option kLongOptions[] = {{"output", required_argument, nullptr, 'o'},
                                    {"tone-colours", no_argument, nullptr, kToneColours},
                                    {"tone-colors", no_argument, nullptr, kToneColours},
                                    {"mark-uncertain", no_argument, nullptr, kMarkUncertain},
+                                   {"title", required_argument, nullptr, kTitle},
                                    {nullptr, 0, nullptr, 0}};
 
 } // namespace
@@ -201,6 +205,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         case kNames: set.read.names = true; break;
         case kToneColours: set.write.toneColours = true; break;
         case kMarkUncertain: set.write.markUncertain = true; break;
+        case kTitle: set.title = value; break;
         case kWords:
             if (value.empty())
                 return bad("the words file name is empty");
@@ -251,8 +256,9 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         return bad(std::string("--one-reading cannot be used with ") +
                    (set.context ? "--context" : set.read.names ? "--names" : "--words") +
                    " (they read characters in their words)");
-    if ((set.write.toneColours || set.write.markUncertain) && set.write.format != render::Format::Ruby)
-        return bad(std::string(set.write.toneColours ? "--tone-colours" : "--mark-uncertain") +
+    if ((set.write.toneColours || set.write.markUncertain || !set.title.empty()) &&
+        set.write.format != render::Format::Ruby)
+        return bad(std::string(set.write.toneColours ? "--tone-colours" : set.write.markUncertain ? "--mark-uncertain" : "--title") +
                    " needs --format=ruby");
     if (set.write.v && set.write.tone == render::ToneStyle::Marks)
         return bad("--v needs --tone=numbers or --tone=none (tone marks are written on ü)");

@@ -80,8 +80,10 @@ public:
     void Start(Sink& out, std::string_view sample = {})
     {
         if (!started_ && table_) {
-            const render::DocumentInfo info =
+            render::DocumentInfo info =
                 render::DescribeDocument(name_ == kStandardInput ? std::string() : name_, sample, *table_);
+            if (!options_.title.empty())
+                info.title = options_.title;
             out.Write(render::DocumentHead(info, options_.write));
             utf8_ = std::make_unique<render::ReadingLines>(table_, options_.read, options_.write, user_, info.script);
         }

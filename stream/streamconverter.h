@@ -53,6 +53,7 @@ struct StreamSettings {
     render::WriteOptions write;  // tone style, ü as v, text, ruby or JSON, page options
     std::string table;       // the reading table for `context`; empty: reading::DefaultTablePath()
     std::vector<std::string> words; // the user's words files (--words)
+    std::string title;              // a page's title; empty: its first input's name or first words
     bool userWords = true;          // the per-user words file too, when there is one
 
     // Whether readings are chosen in context: asked for, or implied by

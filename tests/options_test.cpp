@@ -103,6 +103,7 @@ TEST(Options, UsageErrors)
         {{"--frobnicate", "--help"}, "unrecognized or ambiguous option '--frobnicate'"}, // before --help: it wins
         {{"--one-reading", "--names"}, "--one-reading cannot be used with --names (they read characters in their words)"},
         {{"--mark-uncertain"}, "--mark-uncertain needs --format=ruby"},
+        {{"--title=Lesson 1"}, "--title needs --format=ruby"},
     };
     for (const auto& c : cases) {
         std::string error;

@@ -108,6 +108,8 @@ check(".t1 > rt" not in page("中"), "no colours unless asked")
 doc = parse(page("\x01<标题>\n"))
 title = doc.find(".//%stitle" % NS).text
 check(title == "U+0001<标题>", "title %r" % title)
+title = parse(page("中\n", "--title", "<第一课> & \"练习\"")).find(".//%stitle" % NS).text
+check(title == "<第一课> & \"练习\"", "--title %r" % title)
 # The control is labelled in the page's script, its English part tagged.
 label = parse(page("這行代碼\n")).find(".//%slabel" % NS)
 check(label.text.startswith("隱藏拼音") and label.find(NS + "span").get("lang") == "en", "label")
