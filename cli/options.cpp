@@ -56,6 +56,10 @@ const char* const kUsage =
     "                       several readings that no word decided\n"
     "      --title=TEXT     ruby: the page's title (default: the file's name, or\n"
     "                       the first words of standard input)\n"
+    "      --character-size=PT  ruby: the characters' size in points, 6 to 96\n"
+    "                       (default: 1.5 times the browser's text, 18 in print)\n"
+    "      --pinyin-size=PERCENT  ruby: the pinyin's size, 20 to 100 percent of\n"
+    "                       the characters' (default 50; never below 9 pt in print)\n"
     "      --sandhi         tone changes of 一 and 不 (不是 bú shi, 一样 yí yàng,\n"
     "                       一天 yì tiān); without it they keep yī and bù\n"
     "      --names          read each line as a personal name (class lists):\n"
@@ -76,6 +80,18 @@ const char* const kUsage =
     "(or a line was longer than the 100,000 characters it takes).\n";
 
 namespace {
+
+// A whole number from `low` to `high`, written in decimal digits only.
+bool Number(const std::string& value, unsigned low, unsigned high, unsigned& out)
+{
+    if (value.empty() || value.size() > 3 || !std::all_of(value.begin(), value.end(), ::isdigit))
+        return false;
+    const unsigned n = static_cast<unsigned>(std::stoul(value));
+    if (n < low || n > high)
+        return false;
+    out = n;
+    return true;
+}
 
 std::string Lower(std::string s)
 {
@@ -127,7 +143,9 @@ enum LongOnly {
     kNames,
     kToneColours,
     kMarkUncertain,
-    kTitle
+    kTitle,
+    kCharacterSize,
+    kPinyinSize
 };
 
 constexpr option kLongOptions[] = {{"output", required_argument, nullptr, 'o'},
@@ -150,6 +168,8 @@ constexpr option kLongOptions[] = {{"output", required_argument, nullptr, 'o'},
                                    {"tone-colors", no_argument, nullptr, kToneColours},
                                    {"mark-uncertain", no_argument, nullptr, kMarkUncertain},
                                    {"title", required_argument, nullptr, kTitle},
+                                   {"character-size", required_argument, nullptr, kCharacterSize},
+                                   {"pinyin-size", required_argument, nullptr, kPinyinSize},
                                    {nullptr, 0, nullptr, 0}};
 
 } // namespace
@@ -206,6 +226,14 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         case kToneColours: set.write.toneColours = true; break;
         case kMarkUncertain: set.write.markUncertain = true; break;
         case kTitle: set.title = value; break;
+        case kCharacterSize:
+            if (!Number(value, 6, 96, set.write.characterPoints))
+                return bad("--character-size takes a size in points from 6 to 96, not '" + value + "'");
+            break;
+        case kPinyinSize:
+            if (!Number(value, 20, 100, set.write.pinyinPercent))
+                return bad("--pinyin-size takes a percentage from 20 to 100, not '" + value + "'");
+            break;
         case kWords:
             if (value.empty())
                 return bad("the words file name is empty");
@@ -256,10 +284,14 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         return bad(std::string("--one-reading cannot be used with ") +
                    (set.context ? "--context" : set.read.names ? "--names" : "--words") +
                    " (they read characters in their words)");
-    if ((set.write.toneColours || set.write.markUncertain || !set.title.empty()) &&
-        set.write.format != render::Format::Ruby)
-        return bad(std::string(set.write.toneColours ? "--tone-colours" : set.write.markUncertain ? "--mark-uncertain" : "--title") +
-                   " needs --format=ruby");
+    const char* pageOption = set.write.toneColours       ? "--tone-colours"
+                             : set.write.markUncertain     ? "--mark-uncertain"
+                             : !set.title.empty()          ? "--title"
+                             : set.write.characterPoints   ? "--character-size"
+                             : set.write.pinyinPercent != 50 ? "--pinyin-size"
+                                                           : nullptr;
+    if (pageOption && set.write.format != render::Format::Ruby)
+        return bad(std::string(pageOption) + " needs --format=ruby");
     if (set.write.v && set.write.tone == render::ToneStyle::Marks)
         return bad("--v needs --tone=numbers or --tone=none (tone marks are written on ü)");
     return o;

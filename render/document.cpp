@@ -56,6 +56,7 @@ constexpr std::string_view kStyle =
     "  body { margin: 0; font-size: 18pt; background: none; color: black; }\n"
     "  .controls, #hide-readings { display: none; }\n"
     "  ruby { break-inside: avoid; }\n"
+    "  rt { font-size: max(0.5em, 9pt); }\n"
     "}\n";
 // Okabe and Ito's palette, which readers with any common colour vision
 // deficiency tell apart: vermilion, bluish green, blue, reddish purple;
@@ -128,6 +129,16 @@ std::string DocumentHead(const DocumentInfo& info, const WriteOptions& options)
         page += kToneColours;
     if (options.markUncertain)
         page += kUncertain;
+    // Sizes asked for: the characters on screen and in print; the pinyin of
+    // them, never below 9 pt in print.
+    if (options.characterPoints)
+        page += "body { font-size: " + std::to_string(options.characterPoints) + "pt; }\n"
+                "@media print { body { font-size: " + std::to_string(options.characterPoints) + "pt; } }\n";
+    if (options.pinyinPercent != 50) {
+        const std::string em = std::to_string(options.pinyinPercent / 100) + "." +
+                               std::to_string(options.pinyinPercent / 10 % 10) + std::to_string(options.pinyinPercent % 10);
+        page += "rt { font-size: " + em + "em; }\n@media print { rt { font-size: max(" + em + "em, 9pt); } }\n";
+    }
     page += "</style>\n</head>\n<body>\n"
             // Plain HTML and CSS, no script: the box hides the readings.
             "<input type=\"checkbox\" id=\"hide-readings\">"

@@ -20,6 +20,8 @@ struct WriteOptions {
     Format format = Format::Text;
     bool toneColours = false;   // pages: readings coloured by tone
     bool markUncertain = false; // pages: readings of a default or rule marked
+    unsigned characterPoints = 0; // pages: the characters' size in points, on screen and in print; 0: the page's own
+    unsigned pinyinPercent = 50;  // pages: the pinyin's size, of the characters'
 };
 
 } // namespace lumetra::render

@@ -104,6 +104,10 @@ TEST(Options, UsageErrors)
         {{"--one-reading", "--names"}, "--one-reading cannot be used with --names (they read characters in their words)"},
         {{"--mark-uncertain"}, "--mark-uncertain needs --format=ruby"},
         {{"--title=Lesson 1"}, "--title needs --format=ruby"},
+        {{"--character-size=24"}, "--character-size needs --format=ruby"},
+        {{"--format=ruby", "--character-size=5"}, "--character-size takes a size in points from 6 to 96, not '5'"},
+        {{"--format=ruby", "--pinyin-size=+50"}, "--pinyin-size takes a percentage from 20 to 100, not '+50'"},
+        {{"--format=ruby", "--pinyin-size=101"}, "--pinyin-size takes a percentage from 20 to 100, not '101'"},
     };
     for (const auto& c : cases) {
         std::string error;

@@ -110,6 +110,12 @@ title = doc.find(".//%stitle" % NS).text
 check(title == "U+0001<标题>", "title %r" % title)
 title = parse(page("中\n", "--title", "<第一课> & \"练习\"")).find(".//%stitle" % NS).text
 check(title == "<第一课> & \"练习\"", "--title %r" % title)
+# Sizes: the characters in points, the pinyin of them, never below 9 pt in
+# print.
+html = page("中\n", "--character-size=24", "--pinyin-size=60")
+check("body { font-size: 24pt; }" in html and "rt { font-size: 0.60em; }" in html, "sizes")
+check("@media print { rt { font-size: max(0.60em, 9pt); } }" in html, "pinyin in print")
+check("rt { font-size: max(0.5em, 9pt); }" in page("中\n"), "pinyin in print by default")
 # The control is labelled in the page's script, its English part tagged.
 label = parse(page("這行代碼\n")).find(".//%slabel" % NS)
 check(label.text.startswith("隱藏拼音") and label.find(NS + "span").get("lang") == "en", "label")
