@@ -237,11 +237,18 @@ void UserWords::AddFile(const std::string& path)
 UserWords::Match UserWords::Search(const char32_t* text, std::size_t n) const
 {
     n = std::min(n, longest_);
-    std::u32string simplified(text, n);
-    for (char32_t& c : simplified)
-        c = Simplified(c);
+    // The text in simplified form: on the stack for the words people write.
+    char32_t small[64];
+    std::u32string large;
+    char32_t* simplified = small;
+    if (n > std::size(small)) {
+        large.resize(n);
+        simplified = large.data();
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        simplified[i] = Simplified(text[i]);
     for (std::size_t length = n; length > 0; --length) {
-        const auto it = index_.find(std::u32string_view(simplified.data(), length));
+        const auto it = index_.find(std::u32string_view(simplified, length));
         if (it != index_.end())
             return {length, syllables_.data() + it->second};
     }

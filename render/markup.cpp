@@ -28,24 +28,6 @@ char* PutControl(char* out, char32_t c, bool markup)
     return Put(out, "</span>");
 }
 
-char* Escape(char* out, std::string_view s, bool markup);
-
-static_assert(kControl.size() + 6 + 7 <= kEscapedPerByte);
-
-} // namespace
-
-char* PutEscaped(char* out, std::string_view s)
-{
-    return Escape(out, s, true);
-}
-
-char* PutPlainEscaped(char* out, std::string_view s)
-{
-    return Escape(out, s, false);
-}
-
-namespace {
-
 char* Escape(char* out, std::string_view s, bool markup)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
@@ -83,7 +65,20 @@ char* Escape(char* out, std::string_view s, bool markup)
     return out;
 }
 
+
+static_assert(kControl.size() + 6 + 7 <= kEscapedPerByte);
+
 } // namespace
+
+char* PutEscaped(char* out, std::string_view s)
+{
+    return Escape(out, s, true);
+}
+
+char* PutPlainEscaped(char* out, std::string_view s)
+{
+    return Escape(out, s, false);
+}
 
 char* PutJson(char* out, std::string_view s)
 {
