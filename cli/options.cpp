@@ -60,6 +60,12 @@ const char* const kUsage =
     "                       (default: 1.5 times the browser's text, 18 in print)\n"
     "      --pinyin-size=PERCENT  ruby: the pinyin's size, 20 to 100 percent of\n"
     "                       the characters' (default 50; never below 9 pt in print)\n"
+    "      --by-word        write pinyin as the national orthography does, by\n"
+    "                       word: 我们明天去北京。 gives Wǒmen míngtiān qù\n"
+    "                       Běijīng. (words joined, names and sentences\n"
+    "                       capitalised, Xī'ān, Western punctuation); ruby\n"
+    "                       annotates each word, json gives each its written\n"
+    "                       form; implies --context\n"
     "      --sandhi         tone changes of 一 and 不 (不是 bú shi, 一样 yí yàng,\n"
     "                       一天 yì tiān); without it they keep yī and bù\n"
     "      --names          read each line as a personal name (class lists):\n"
@@ -145,7 +151,8 @@ enum LongOnly {
     kMarkUncertain,
     kTitle,
     kCharacterSize,
-    kPinyinSize
+    kPinyinSize,
+    kByWord
 };
 
 constexpr option kLongOptions[] = {{"output", required_argument, nullptr, 'o'},
@@ -170,6 +177,7 @@ constexpr option kLongOptions[] = {{"output", required_argument, nullptr, 'o'},
                                    {"title", required_argument, nullptr, kTitle},
                                    {"character-size", required_argument, nullptr, kCharacterSize},
                                    {"pinyin-size", required_argument, nullptr, kPinyinSize},
+                                   {"by-word", no_argument, nullptr, kByWord},
                                    {nullptr, 0, nullptr, 0}};
 
 } // namespace
@@ -223,6 +231,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         case kOneReading: set.oneReading = true; break;
         case kNoUserWords: set.userWords = false; break;
         case kNames: set.read.names = true; break;
+        case kByWord: set.read.byWord = set.write.byWord = true; break;
         case kToneColours: set.write.toneColours = true; break;
         case kMarkUncertain: set.write.markUncertain = true; break;
         case kTitle: set.title = value; break;
@@ -280,9 +289,12 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     if (!readingOption.empty() && set.engine == Engine::Script)
         return bad(readingOption +
                    " cannot be used with --engine=script (the script writes the window's readings only)");
-    if (set.oneReading && (set.context || set.read.names || !set.words.empty()))
+    if (set.oneReading && (set.context || set.read.names || set.read.byWord || !set.words.empty()))
         return bad(std::string("--one-reading cannot be used with ") +
-                   (set.context ? "--context" : set.read.names ? "--names" : "--words") +
+                   (set.context       ? "--context"
+                    : set.read.names  ? "--names"
+                    : set.read.byWord ? "--by-word"
+                                      : "--words") +
                    " (they read characters in their words)");
     const char* pageOption = set.write.toneColours       ? "--tone-colours"
                              : set.write.markUncertain     ? "--mark-uncertain"

@@ -27,6 +27,9 @@ struct ReadOptions {
     // one when the dictionary lists it as a name) reads as it does after
     // 姓, the given name character by character.
     bool names = false;
+    // Divides the words into written words, as pinyin is written by word
+    // (reading/orthography.h): ReadLine::spelling.
+    bool byWord = false;
 };
 
 // What is wrong with a words file, for messages in any language.

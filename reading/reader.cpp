@@ -16,7 +16,8 @@ Reader::Reader(std::shared_ptr<const ReadingTable> table, ReadOptions options, s
       user_(user && !user->Empty() ? std::move(user) : nullptr),
       segmenter_(*table_),
       chooser_(*table_, options, user_.get()),
-      sandhi_(*table_)
+      sandhi_(*table_),
+      orthography_(*table_)
 {
     tones_.resize(SyllableCount());
     for (std::size_t i = 0; i < tones_.size(); ++i) {
@@ -95,6 +96,8 @@ void Reader::ReadRun(ReadLine& line, std::size_t from, std::size_t to, bool sour
     chooser_.Choose(line, firstWord, sources);
     if (options_.sandhi)
         sandhi_.Apply(line, from, to, firstWord, tones_);
+    if (options_.byWord)
+        orthography_.Divide(line, firstWord, user_.get(), options_.names);
 }
 
 } // namespace lumetra::reading

@@ -3,6 +3,7 @@
 #include "reading/chooser.h"
 #include "reading/engine.h"
 #include "reading/readingtable.h"
+#include "reading/orthography.h"
 #include "reading/readline.h"
 #include "reading/sandhi.h"
 #include "reading/segmenter.h"
@@ -23,7 +24,8 @@ namespace lumetra::reading {
 //    names mode the run as a name;
 // 2. the readings (Chooser): a word's its own, a character standing alone
 //    its default or what its rules call for;
-// 3. the tone changes of 一 and 不 (Sandhi), when asked for.
+// 3. the tone changes of 一 and 不 (Sandhi), when asked for;
+// 4. the written words (Orthography), when asked for.
 // The words stay in the line for the writers. A Reader is cheap to copy
 // and one thread's; the table and the user's words are shared.
 class Reader {
@@ -61,6 +63,7 @@ private:
     Segmenter segmenter_;
     Chooser chooser_;
     Sandhi sandhi_;
+    Orthography orthography_;
 };
 
 } // namespace lumetra::reading

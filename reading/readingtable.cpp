@@ -169,6 +169,7 @@ std::shared_ptr<ReadingTable> ReadingTable::Load(const unsigned char* base, std:
     auto [pairs, pairCount] = section(kPairs, sizeof(PairSlot), 64);
     auto [filter, filterCount] = section(kPairFilter, 8, 8);
     auto [simplifiedOf, simplifiedOfCount] = section(kSimplifiedOf, 4, 4);
+    auto [forms, formCount] = section(kWordForms, sizeof(format::WordForm), 4);
     t->syllableOffsets_ = {static_cast<const std::uint32_t*>(offsets), offsetCount};
     t->syllableText_ = {static_cast<const char*>(text), textSize};
     t->dense_ = {static_cast<const Character*>(dense), denseCount};
@@ -182,6 +183,7 @@ std::shared_ptr<ReadingTable> ReadingTable::Load(const unsigned char* base, std:
     t->pairs_ = {static_cast<const PairSlot*>(pairs), pairCount};
     t->pairFilter_ = {static_cast<const std::uint64_t*>(filter), filterCount};
     t->simplifiedOf_ = {static_cast<const std::uint32_t*>(simplifiedOf), simplifiedOfCount};
+    t->forms_ = {static_cast<const format::WordForm*>(forms), formCount};
 
     // Header numbers.
     if (offsetCount < 1 || offsetCount - 1 >= kNoSyllable)
@@ -278,7 +280,24 @@ std::shared_ptr<ReadingTable> ReadingTable::Load(const unsigned char* base, std:
                (i > 0 && t->simplifiedOf_[i - 2] >= t->simplifiedOf_[i]);
     if (bad)
         damaged("script pairs");
+    for (std::size_t i = 0; i < formCount; ++i) {
+        const format::WordForm& f = t->forms_[i];
+        const bool word = f.key >= kWordKeyBase;
+        bad |= (word ? f.key - kWordKeyBase - 1 >= std::uint64_t{nodeCount} - 1 : f.key >= 0x110000) |
+               (f.flags > kSurnameFlag) | (i > 0 && t->forms_[i - 1].key >= f.key);
+    }
+    if (bad)
+        damaged("word forms");
     return t;
+}
+
+ReadingTable::WordForm ReadingTable::FormOf(std::uint32_t key) const
+{
+    const auto it = std::lower_bound(forms_.begin(), forms_.end(), key,
+                                     [](const format::WordForm& f, std::uint32_t k) { return f.key < k; });
+    if (it == forms_.end() || it->key != key)
+        return {};
+    return {it->capitals, it->spaces, it->hyphens, (it->flags & format::kSurnameFlag) != 0};
 }
 
 std::vector<std::pair<char32_t, char32_t>> ReadingTable::SimplifiedForms() const

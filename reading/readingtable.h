@@ -173,6 +173,14 @@ public:
     }
     // The id of a syllable ("yi2"), or kNoSyllable.
     std::uint16_t FindSyllable(std::string_view name) const;
+    // How a word is written by word (bits: its syllables), by its key as
+    // rules name it (kWordKeyBase + node, or a single character's code
+    // point); all zero where it is its syllables joined in lower case.
+    struct WordForm {
+        std::uint32_t capitals = 0, spaces = 0, hyphens = 0;
+        bool surname = false; // a single character that is a surname
+    };
+    WordForm FormOf(std::uint32_t key) const;
     // The characters written only in traditional text, each with its
     // simplified form (銀 银), by the first; none for a built table.
     std::vector<std::pair<char32_t, char32_t>> SimplifiedForms() const;
@@ -208,6 +216,7 @@ private:
     int pairShift_ = 31; // 32 - pairBits
     std::span<const std::uint64_t> pairFilter_;
     std::span<const std::uint32_t> simplifiedOf_;
+    std::span<const format::WordForm> forms_;
     std::uint16_t unknownCost_ = 0;
     std::size_t maxWordLength_ = 1;
 };

@@ -14,12 +14,14 @@ void ReadLine::Reserve(std::size_t characters)
     start_.reset(new std::uint32_t[capacity_ + 1]);
     syllables_.reset(new std::uint16_t[capacity_]);
     sources_.reset(new Source[capacity_]);
+    spelling_.reset(new std::uint8_t[capacity_]);
     words_.reset(new ReadWord[capacity_]);
     text = text_.get();
     entries = entries_.get();
     start = start_.get();
     syllables = syllables_.get();
     sources = sources_.get();
+    spelling = spelling_.get();
     words = words_.get();
 }
 

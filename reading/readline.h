@@ -86,6 +86,9 @@ public:
     std::uint32_t* start = nullptr;
     std::uint16_t* syllables = nullptr;
     Source* sources = nullptr;
+    // How each read character is written by word (reading/orthography.h),
+    // set only when the reader writes by word.
+    std::uint8_t* spelling = nullptr;
     ReadWord* words = nullptr;
     std::size_t wordCount = 0;
 
@@ -98,6 +101,7 @@ private:
     std::unique_ptr<std::uint32_t[]> start_;
     std::unique_ptr<std::uint16_t[]> syllables_;
     std::unique_ptr<Source[]> sources_;
+    std::unique_ptr<std::uint8_t[]> spelling_;
     std::unique_ptr<ReadWord[]> words_;
     std::size_t capacity_ = 0;
 };

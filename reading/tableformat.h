@@ -20,7 +20,7 @@ namespace lumetra::reading::format {
 // format:begin
 
 inline constexpr char kMagic[8] = "LMREAD\x1A";
-inline constexpr std::uint32_t kVersion = 11;
+inline constexpr std::uint32_t kVersion = 12;
 // Written as the writer's machine stores it: 04 03 02 01 on little-endian.
 inline constexpr std::uint32_t kByteOrder = 0x01020304;
 inline constexpr std::uint16_t kNoSyllable = 0xFFFF;
@@ -71,6 +71,7 @@ enum Section : std::uint32_t {
     kPairFilter,      // std::uint64_t: 2^kPairFilterBits bits, one per hash of a pair
     kSimplifiedOf,    // std::uint32_t pairs: a character written only in traditional text, then its simplified
                       // form; by the first, ascending
+    kWordForms,       // WordForm: how words are written by word, by key, ascending
     kSectionCount
 };
 
@@ -188,6 +189,21 @@ struct PairSlot {
     std::uint16_t second;
 };
 
+// WordForm::flags: the character is a surname (CC-CEDICT's "surname").
+inline constexpr std::uint16_t kSurnameFlag = 1;
+
+// How a word is written when pinyin is written by word, where that is not
+// its syllables joined in lower case; bit k of a mask is the word's
+// syllable k. Keyed as rules name words: kWordKeyBase + node for a word of
+// two characters or more, the code point for a single character.
+struct WordForm {
+    std::uint32_t key;
+    std::uint16_t capitals; // written with a capital
+    std::uint16_t spaces;   // a space before it: the word is written as several
+    std::uint16_t hyphens;  // a hyphen before it
+    std::uint16_t flags;    // kSurnameFlag
+};
+
 // format:end
 
 static_assert(std::has_unique_object_representations_v<Header> &&
@@ -195,7 +211,8 @@ static_assert(std::has_unique_object_representations_v<Header> &&
                   std::has_unique_object_representations_v<Character> &&
                   std::has_unique_object_representations_v<Extra> && std::has_unique_object_representations_v<Node> &&
                   std::has_unique_object_representations_v<CharInfo> &&
-                  std::has_unique_object_representations_v<Rule> && std::has_unique_object_representations_v<PairSlot>,
+                  std::has_unique_object_representations_v<Rule> && std::has_unique_object_representations_v<PairSlot> &&
+                  std::has_unique_object_representations_v<WordForm>,
               "records have no padding: the writer packs them field by field");
 
 } // namespace lumetra::reading::format

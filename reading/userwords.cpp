@@ -51,6 +51,10 @@ UserWordsError Unreadable(const std::string& path, int error)
     return UserWordsError(path + ": " + SystemError(error), fault);
 }
 
+// A syllable's first letter as a capital: ASCII, or a vowel with a tone mark.
+constexpr std::u32string_view kCapitalMarked = U"ĀÁǍÀĒÉĚÈŌÓǑÒ";
+constexpr std::u32string_view kSmallMarked = U"āáǎàēéěèōóǒò";
+
 std::string Count(std::size_t n, const char* noun)
 {
     return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
@@ -85,6 +89,97 @@ std::uint16_t UserWords::SyllableId(std::string_view name)
     extra_.emplace_back(name);
     ids_.emplace(std::string(name), id);
     return id;
+}
+
+std::pair<std::string, bool> UserWords::Lowered(std::string_view written)
+{
+    if (written.empty())
+        return {};
+    std::string rest(written);
+    bool capital = false;
+    if (rest[0] >= 'A' && rest[0] <= 'Z') {
+        rest[0] = static_cast<char>(rest[0] - 'A' + 'a');
+        capital = true;
+    } else {
+        const auto* p = reinterpret_cast<const unsigned char*>(rest.data());
+        const Utf8Sequence s = ScanUtf8(p, rest.size());
+        const std::size_t at = s.valid ? kCapitalMarked.find(static_cast<char32_t>(s.codePoint)) : std::u32string_view::npos;
+        if (at != std::u32string_view::npos) {
+            std::string small;
+            const auto lower = static_cast<char16_t>(kSmallMarked[at]);
+            AppendUtf8(small, &lower, 1);
+            rest.replace(0, s.length, small);
+            capital = true;
+        }
+    }
+    return {SyllableFromWritten(rest), capital};
+}
+
+bool UserWords::Spell(std::string_view field, ReadingTable::WordForm& form, std::size_t before)
+{
+    // Hyphens and apostrophes part syllables; between them the longest
+    // syllables first, going back where the rest cannot be spelled.
+    std::size_t at = before;
+    bool hyphen = false;
+    while (!field.empty()) {
+        const std::size_t cut = field.find_first_of("-'\xE2");
+        std::string_view part = field.substr(0, cut);
+        char mark = 0;
+        if (cut == std::string_view::npos) {
+            field = {};
+        } else if (field[cut] == '\xE2') {
+            if (field.substr(cut, 3) != "\xE2\x80\x99") // ’
+                return false;
+            field.remove_prefix(cut + 3);
+            mark = '\'';
+        } else {
+            mark = field[cut];
+            field.remove_prefix(cut + 1);
+        }
+        // Code point boundaries of the part.
+        std::vector<std::size_t> ends;
+        const auto* p = reinterpret_cast<const unsigned char*>(part.data());
+        for (std::size_t i = 0; i < part.size();) {
+            const Utf8Sequence s = p[i] < 0x80 ? Utf8Sequence{p[i], 1, true, false} : ScanUtf8(p + i, part.size() - i);
+            if (!s.valid)
+                return false;
+            i += s.length;
+            ends.push_back(i);
+        }
+        std::vector<std::pair<std::uint16_t, bool>> found;
+        std::vector<char> dead(part.size() + 1, 0);
+        auto spell = [&](auto&& self, std::size_t from) -> bool {
+            if (from == part.size())
+                return true;
+            if (dead[from])
+                return false;
+            for (std::size_t e = ends.size(); e-- > 0;) {
+                if (ends[e] <= from || ends[e] - from > 24)
+                    continue;
+                const auto [syllable, capital] = Lowered(part.substr(from, ends[e] - from));
+                const std::uint16_t id = syllable.empty() ? ReadingTable::kNoSyllable : SyllableId(syllable);
+                if (id == ReadingTable::kNoSyllable)
+                    continue;
+                found.emplace_back(id, capital);
+                if (self(self, ends[e]))
+                    return true;
+                found.pop_back();
+            }
+            dead[from] = 1;
+            return false;
+        };
+        if (part.empty() || !spell(spell, 0))
+            return false;
+        for (std::size_t k = 0; k < found.size(); ++k, ++at) {
+            syllables_.push_back(found[k].first);
+            if (at < 32 && found[k].second)
+                form.capitals |= 1u << at;
+            if (at < 32 && k == 0 && hyphen)
+                form.hyphens |= 1u << at;
+        }
+        hyphen = mark == '-';
+    }
+    return !hyphen;
 }
 
 void UserWords::Add(std::string_view text, const std::string& name)
@@ -163,26 +258,51 @@ void UserWords::Parse(std::string_view text, const std::string& name)
         const std::size_t characters = text_.size() - start;
         if (fields.size() == 1)
             refuse("'" + std::string(fields[0]) + "' has no reading", Fault(WordsFault::NoReading));
-        if (fields.size() - 1 != characters) {
-            WordsFault fault = Fault(WordsFault::CountMismatch);
-            fault.characters = characters;
-            fault.syllables = fields.size() - 1;
-            refuse("'" + std::string(fields[0]) + "' has " + Count(characters, "character") + " but " +
-                       Count(fields.size() - 1, "syllable"),
-                   fault);
-        }
         const std::size_t first = syllables_.size();
-        for (std::size_t k = 1; k < fields.size(); ++k) {
-            const std::string syllable = SyllableFromWritten(fields[k]);
-            const std::uint16_t id = syllable.empty() ? ReadingTable::kNoSyllable : SyllableId(syllable);
-            if (id == ReadingTable::kNoSyllable) {
-                syllables_.resize(first);
-                WordsFault fault = Fault(WordsFault::UnknownSyllable);
-                fault.item = fields[k];
-                refuse("unknown syllable '" + fault.item + "'", fault);
+        ReadingTable::WordForm form;
+        if (fields.size() - 1 == characters) {
+            // A syllable per character; capitals start words, as CC-CEDICT
+            // writes them (北京大学 Bei3 jing1 Da4 xue2).
+            for (std::size_t k = 1; k < fields.size(); ++k) {
+                const auto [syllable, capital] = Lowered(fields[k]);
+                const std::uint16_t id = syllable.empty() ? ReadingTable::kNoSyllable : SyllableId(syllable);
+                if (id == ReadingTable::kNoSyllable) {
+                    syllables_.resize(first);
+                    WordsFault fault = Fault(WordsFault::UnknownSyllable);
+                    fault.item = fields[k];
+                    refuse("unknown syllable '" + fault.item + "'", fault);
+                }
+                syllables_.push_back(id);
+                if (capital && k - 1 < 32) {
+                    form.capitals |= 1u << (k - 1);
+                    if (k > 1)
+                        form.spaces |= 1u << (k - 1);
+                }
             }
-            syllables_.push_back(id);
+        } else {
+            // Words as written (北京大学 Běijīng Dàxué, 一帆风顺
+            // yīfān-fēngshùn): each field's syllables, spelled out.
+            for (std::size_t k = 1; k < fields.size(); ++k) {
+                const std::size_t before = syllables_.size() - first;
+                if (!Spell(fields[k], form, before))
+                    break;
+                if (before > 0 && before < 32)
+                    form.spaces |= 1u << before;
+            }
+            // Fields that are no syllables of the word's characters: as
+            // many fields as characters were meant.
+            if (syllables_.size() - first != characters) {
+                syllables_.resize(first);
+                WordsFault fault = Fault(WordsFault::CountMismatch);
+                fault.characters = characters;
+                fault.syllables = fields.size() - 1;
+                refuse("'" + std::string(fields[0]) + "' has " + Count(characters, "character") + " but " +
+                           Count(fields.size() - 1, "syllable"),
+                       fault);
+            }
         }
+        if (form.capitals || form.spaces || form.hyphens)
+            forms_[static_cast<std::uint32_t>(first)] = form;
         entries_.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(characters),
                             static_cast<std::uint32_t>(first)});
     }

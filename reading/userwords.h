@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace lumetra::reading {
@@ -83,6 +84,16 @@ public:
         return m.length ? m.syllables : nullptr;
     }
 
+    // How a word found (by its syllables, as Match gives them) is written by
+    // word; all zero: joined in lower case.
+    ReadingTable::WordForm FormOf(const std::uint16_t* syllables) const
+    {
+        if (forms_.empty())
+            return {};
+        const auto it = forms_.find(static_cast<std::uint32_t>(syllables - syllables_.data()));
+        return it == forms_.end() ? ReadingTable::WordForm{} : it->second;
+    }
+
     // Syllables the table lacks get ids from the table's count on.
     std::size_t SyllableCount() const { return table_->SyllableCount() + extra_.size(); }
     std::string_view SyllableName(std::size_t id) const
@@ -108,6 +119,12 @@ private:
     void Parse(std::string_view text, const std::string& name);
     void Reindex();
     std::uint16_t SyllableId(std::string_view name);
+    // A written syllable in the table's form, and whether it starts with a
+    // capital.
+    static std::pair<std::string, bool> Lowered(std::string_view written);
+    // Appends the syllables of a field written by word; sets the form's
+    // bits from syllable `before` of the word on. False: not spelled.
+    bool Spell(std::string_view field, ReadingTable::WordForm& form, std::size_t before);
 
     struct NameHash {
         using is_transparent = void;
@@ -124,6 +141,7 @@ private:
     };
     std::vector<Entry> entries_;
     std::unordered_map<std::u32string_view, std::uint32_t> index_; // text -> syllables_; a later entry wins
+    std::unordered_map<std::uint32_t, ReadingTable::WordForm> forms_; // by syllables_ offset
     std::vector<std::uint64_t> firsts_ = std::vector<std::uint64_t>(0x110000 / 64); // first characters
     std::vector<std::uint64_t> traditional_ = std::vector<std::uint64_t>(0x110000 / 64); // of simplified_
     std::unordered_map<char32_t, char32_t> simplified_;

@@ -70,6 +70,13 @@ constexpr std::string_view kToneColours =
     "  .t1 > rt { color: #F08A3C; } .t2 > rt { color: #2FD3A0; } .t3 > rt { color: #56B4E9; }\n"
     "  .t4 > rt { color: #E8A3CB; } .t5 > rt { color: #A6A6A6; }\n"
     "}\n";
+constexpr std::string_view kWordToneColours =
+    "rt > .t1 { color: #B34700; } rt > .t2 { color: #007A5A; } rt > .t3 { color: #0067A3; }\n"
+    "rt > .t4 { color: #A8427F; } rt > .t5 { color: #6B6B6B; }\n"
+    "@media screen and (prefers-color-scheme: dark) {\n"
+    "  rt > .t1 { color: #F08A3C; } rt > .t2 { color: #2FD3A0; } rt > .t3 { color: #56B4E9; }\n"
+    "  rt > .t4 { color: #E8A3CB; } rt > .t5 { color: #A6A6A6; }\n"
+    "}\n";
 constexpr std::string_view kUncertain = ".u > rt { text-decoration: underline dotted; }\n";
 
 std::string Title(std::string_view fileName, std::string_view sample)
@@ -129,6 +136,13 @@ std::string DocumentHead(const DocumentInfo& info, const WriteOptions& options)
         page += kToneColours;
     if (options.markUncertain)
         page += kUncertain;
+    if (options.byWord) {
+        // A written word's pinyin over it: words apart, syllables coloured
+        // one by one.
+        page += "ruby.w { margin: 0 0.25em; }\n";
+        if (options.toneColours)
+            page += kWordToneColours;
+    }
     // Sizes asked for: the characters on screen and in print; the pinyin of
     // them, never below 9 pt in print.
     if (options.characterPoints)

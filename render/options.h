@@ -22,6 +22,9 @@ struct WriteOptions {
     bool markUncertain = false; // pages: readings of a default or rule marked
     unsigned characterPoints = 0; // pages: the characters' size in points, on screen and in print; 0: the page's own
     unsigned pinyinPercent = 50;  // pages: the pinyin's size, of the characters'
+    // Pinyin written by word (render/speller.h), from a reader that divides
+    // written words (reading::ReadOptions::byWord).
+    bool byWord = false;
 };
 
 } // namespace lumetra::render

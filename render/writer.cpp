@@ -2,6 +2,7 @@
 
 #include "reading/reader.h"
 #include "render/markup.h"
+#include "render/speller.h"
 
 #include <algorithm>
 #include <cstring>
@@ -80,12 +81,26 @@ LineWriter::LineWriter(const reading::Reader& reader, const WriteOptions& option
         // and the line's text once more, each byte escaped at most to six.
         perCharacter = 64 + 4 + 2 * longest + most * (2 * longest + 3) + 3 * 6;
         perByte = 12;
+        if (options.byWord) {
+            // The written text too, in the line and in its tokens.
+            perCharacter += 2 * 6 * (longest + 1) + 24;
+            perByte = 24;
+        }
     }
     perByte_ = std::max(perByte, (perCharacter + 2) / 3);
+    if (options.byWord)
+        speller_ = std::make_shared<const Speller>(reader, options);
 }
 
 char* LineWriter::Write(const ReadLine& line, bool cut, std::uint64_t number, char* out) const
 {
+    if (speller_) {
+        switch (options_.format) {
+        case Format::Text: return WordText(line, 0, line.size, out);
+        case Format::Ruby: return cut ? out : WordRuby(line, out);
+        case Format::Json: return cut ? out : WordJson(line, number, out);
+        }
+    }
     switch (options_.format) {
     case Format::Text: return WriteText(line, 0, line.size, out);
     case Format::Ruby: return cut ? out : Ruby(line, out);
@@ -96,6 +111,8 @@ char* LineWriter::Write(const ReadLine& line, bool cut, std::uint64_t number, ch
 
 char* LineWriter::WriteText(const ReadLine& line, std::size_t from, std::size_t to, char* out) const
 {
+    if (speller_)
+        return WordText(line, from, to, out);
     // The bulk case: each reading as rendered, the characters without one
     // as they are.
     const std::uint16_t* const syllables = line.syllables;
@@ -116,15 +133,19 @@ char* LineWriter::WriteText(const ReadLine& line, std::size_t from, std::size_t 
     return out;
 }
 
-char* LineWriter::Ruby(const ReadLine& line, char* out) const
+char* LineWriter::RubyOpen(const ReadLine& line, char* out) const
 {
-    const std::size_t shown = line.context;
-    const Script script = ScriptOf(line, shown);
+    const Script script = ScriptOf(line, line.context);
     out = Put(out, script != Script::Neither && script != pageScript_
                        ? (script == Script::Traditional ? "<div lang=\"zh-Hant\">" : "<div lang=\"zh-Hans\">")
                        : "<div>");
-    if (shown == 0)
-        out = Put(out, "<br>");
+    return line.context == 0 ? Put(out, "<br>") : out;
+}
+
+char* LineWriter::Ruby(const ReadLine& line, char* out) const
+{
+    const std::size_t shown = line.context;
+    out = RubyOpen(line, out);
     const ReadingTable& table = *table_;
     for (std::size_t k = 0; k < shown;) {
         const std::uint16_t syllable = line.syllables[k];
@@ -211,6 +232,108 @@ char* LineWriter::Json(const ReadLine& line, std::uint64_t number, char* out) co
         out = Put(out, kSourceNames[static_cast<int>(line.sources[k])]);
         out = Put(out, "\"}");
         ++k;
+    }
+    return Put(out, "]}");
+}
+
+namespace {
+
+// One thread's line written by word.
+struct Spelled {
+    std::string text;
+    std::vector<Speller::Token> tokens;
+    std::vector<std::pair<std::size_t, std::size_t>> spans;
+};
+
+Spelled& ThreadSpelled()
+{
+    thread_local Spelled spelled;
+    spelled.text.clear();
+    spelled.tokens.clear();
+    return spelled;
+}
+
+} // namespace
+
+char* LineWriter::WordText(const ReadLine& line, std::size_t from, std::size_t to, char* out) const
+{
+    Spelled& s = ThreadSpelled();
+    if (from == 0 && to >= line.size) {
+        speller_->Spell(line, s.text, nullptr, nullptr);
+        return Put(out, s.text);
+    }
+    // A stretch: from its first character's own writing to the next's.
+    speller_->Spell(line, s.text, nullptr, &s.spans);
+    const std::size_t context = line.context;
+    const std::size_t begin = s.spans[std::min(from, context)].first;
+    const std::size_t end = to >= line.size ? s.text.size() : s.spans[std::min(to, context)].first;
+    return Put(out, std::string_view(s.text).substr(begin, end - begin));
+}
+
+char* LineWriter::WordRuby(const ReadLine& line, char* out) const
+{
+    out = RubyOpen(line, out);
+    Spelled& s = ThreadSpelled();
+    speller_->Spell(line, s.text, &s.tokens, options_.toneColours ? &s.spans : nullptr);
+    const std::string_view text = s.text;
+    for (const Speller::Token& token : s.tokens) {
+        if (!token.word) {
+            out = Stretch(out, line, token.begin, token.end, PutEscaped);
+            continue;
+        }
+        out = Put(out, "<ruby class=\"w\">");
+        out = PutEscaped(out, line.Bytes(token.begin, token.end));
+        out = Put(out, kRubyText);
+        if (!options_.toneColours) {
+            out = PutEscaped(out, text.substr(token.at, token.length));
+        } else {
+            for (std::uint32_t k = token.begin; k < token.end; ++k) {
+                const auto [begin, end] = s.spans[k];
+                if (k > token.begin) // an apostrophe or a hyphen
+                    out = PutEscaped(out, text.substr(s.spans[k - 1].second, begin - s.spans[k - 1].second));
+                out = Put(out, "<span class=\"t");
+                *out++ = static_cast<char>('0' + tones_[line.syllables[k]]);
+                out = Put(out, "\">");
+                out = PutEscaped(out, text.substr(begin, end - begin));
+                out = Put(out, "</span>");
+            }
+        }
+        out = Put(out, kRubyClose);
+    }
+    return Put(out, "</div>");
+}
+
+char* LineWriter::WordJson(const ReadLine& line, std::uint64_t number, char* out) const
+{
+    Spelled& s = ThreadSpelled();
+    speller_->Spell(line, s.text, &s.tokens, nullptr);
+    const std::string_view text = s.text;
+    out = Put(out, "{\"line\":");
+    out = Put(out, std::to_string(number));
+    out = Put(out, ",\"text\":\"");
+    out = Stretch(out, line, 0, line.context, PutJson);
+    out = Put(out, "\",\"written\":\"");
+    const std::size_t cr = line.Bytes(line.context, line.size).size(); // written after the context
+    out = PutJson(out, text.substr(0, text.size() - cr));
+    out = Put(out, "\",\"tokens\":[");
+    bool first = true;
+    for (const Speller::Token& token : s.tokens) {
+        out = Put(out, first ? "{\"text\":\"" : ",{\"text\":\"");
+        first = false;
+        out = Stretch(out, line, token.begin, token.end, PutJson);
+        out = Put(out, "\",\"written\":\"");
+        out = PutJson(out, text.substr(token.at, token.length));
+        if (token.word) {
+            out = Put(out, "\",\"syllables\":[");
+            for (std::uint32_t k = token.begin; k < token.end; ++k) {
+                out = Put(out, k > token.begin ? ",\"" : "\"");
+                out = PutJson(out, speller_->Lower(line.syllables[k]));
+                *out++ = '"';
+            }
+            out = Put(out, "]}");
+        } else {
+            out = Put(out, "\"}");
+        }
     }
     return Put(out, "]}");
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,8 @@ class ReadLine;
 } // namespace lumetra::reading
 
 namespace lumetra::render {
+
+class Speller;
 
 // Writes read lines in one of the formats, each line without its line
 // feed:
@@ -37,6 +40,14 @@ namespace lumetra::render {
 //   (readings: all the character's readings, the chosen one wherever it
 //   is; source: word, user, rule or default) or a stretch of other text
 //     {"text":"，"}
+// By word (WriteOptions::byWord), from a reader that divides written words:
+// - Text: the line as render/speller.h writes it;
+// - Ruby: each written word one <ruby class="w"> with its pinyin as written
+//   over its characters (朋友 péngyou), each syllable in a <span class="tN">
+//   when the page colours tones; other text escaped as it is;
+// - Json: the line's "written" text after "text", and tokens of written
+//   words {"text":"朋友","written":"péngyou","syllables":["péng","you"]}
+//   (syllables in lower case) and of other text {"text":"。","written":"."}.
 // Pages and JSON show nothing of a line cut short by an invalid sequence;
 // text shows what precedes it.
 class LineWriter {
@@ -71,6 +82,10 @@ private:
     std::string_view Syllable(std::uint16_t id) const { return {rendered_[id].bytes, rendered_[id].length}; }
     char* Ruby(const reading::ReadLine& line, char* out) const;
     char* Json(const reading::ReadLine& line, std::uint64_t number, char* out) const;
+    char* RubyOpen(const reading::ReadLine& line, char* out) const;
+    char* WordText(const reading::ReadLine& line, std::size_t from, std::size_t to, char* out) const;
+    char* WordRuby(const reading::ReadLine& line, char* out) const;
+    char* WordJson(const reading::ReadLine& line, std::uint64_t number, char* out) const;
 
     const reading::ReadingTable* table_;
     WriteOptions options_;
@@ -81,6 +96,7 @@ private:
     // style; its letters without the tone.
     std::vector<std::uint32_t> spelling_, letters_;
     std::size_t perByte_ = 3;
+    std::shared_ptr<const Speller> speller_; // by word
 };
 
 } // namespace lumetra::render

@@ -61,7 +61,7 @@ struct StreamSettings {
     // the one reading per character is asked for).
     bool InContext() const
     {
-        return context || read.names || !words.empty() || (write.format != Format::Text && !oneReading);
+        return context || read.names || read.byWord || !words.empty() || (write.format != Format::Text && !oneReading);
     }
     // Whether the output is today's rule as it stands (the window's
     // dictionary, tone marks, plain text); otherwise the reading engine

@@ -18,7 +18,8 @@ Sources:
 
 The sources are read by reading_sources.py; the grammar of characters
 standing alone (measure words, particles, verbs and their nouns, surnames)
-is in reading_grammar.py; table_writer.py writes the file in the format of
+is in reading_grammar.py; how words are written by word (capitals,
+divisions, hyphens) in word_forms.py; table_writer.py writes the file in the format of
 reading/tableformat.h, which tableformat.py reads, to a temporary name and
 renames it. This file holds the policy: the defaults, word readings and
 the fitting on the development set.
@@ -32,6 +33,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import reading_grammar as grammar  # noqa: E402
 import tableformat  # noqa: E402
+import word_forms  # noqa: E402
 from reading_sources import (is_han, load_cedict, load_dev, load_jieba, load_unihan,  # noqa: E402
                              load_unihan_variants, tone)
 from table_writer import write_table  # noqa: E402
@@ -66,8 +68,10 @@ class Lexicon:
         total = sum(counts.values())
         self.unknown_cost = self.cost(0.5, total)
         self.word_reading, self.word_cost, self.word_class = {}, {}, {}
+        self.word_entry = {}  # the entry that gives the word's reading
         for word, items in words.items():
             best = max(items, key=entry_rank)
+            self.word_entry[word] = best
             self.word_reading[word] = list(best.syllables)
             simple = simplified_of.get(word, word)
             count = counts.get(word, counts.get(simple, 0))
@@ -378,6 +382,7 @@ def build(args):
     lex.simplified_forms = dict(traditional_only)
     lex.script = {c: FMT.kSimplifiedOnly for c in simplified_chars - traditional_chars}
     lex.script.update({c: FMT.kTraditionalOnly for c in traditional_chars - simplified_chars})
+    lex.word_forms = word_forms.word_forms(lex, jieba, simplified_of, words)
     return lex, rules
 
 

@@ -51,11 +51,12 @@ def tone(s):
 
 
 class Entry:
-    __slots__ = ("syllables", "capitalised", "glosses", "traditional")
+    __slots__ = ("syllables", "capitalised", "glosses", "traditional", "capitals")
 
-    def __init__(self, syllables, capitalised, glosses, traditional):
+    def __init__(self, syllables, capitalised, glosses, traditional, capitals=()):
         self.syllables, self.capitalised, self.glosses = syllables, capitalised, glosses
         self.traditional = traditional
+        self.capitals = capitals  # per syllable: written with a capital
 
     def first_gloss(self):
         return self.glosses[0].lower() if self.glosses else ""
@@ -115,8 +116,8 @@ def load_cedict(path):
             continue
         if not all(re.fullmatch(r"[a-zA-Z:]+[1-5]", s) for s in syllables) or "xx5" in syllables:
             continue
-        item = Entry([syllable(s) for s in syllables], any(s[0].isupper() for s in syllables),
-                     glosses.split("/"), trad)
+        capitals = tuple(s[0].isupper() for s in syllables)
+        item = Entry([syllable(s) for s in syllables], any(capitals), glosses.split("/"), trad, capitals)
         words[simp].append(item)
         simplified_chars.update(simp)
         traditional_chars.update(trad)

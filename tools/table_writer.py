@@ -202,6 +202,8 @@ def write_table(lex, rules, path, order="<"):
     # simplified form, where both are read.
     simplified_of = [cp for t, s in sorted((ord(t), ord(s)) for t, s in lex.simplified_forms.items()
                                            if t in lex.default and s in lex.default) for cp in (t, s)]
+    # How words are written by word, where not joined in lower case.
+    forms = sorted((key(w), form) for w, form in lex.word_forms.items() if w in node_of and key(w) is not None)
     sections = {
         "kSyllableOffsets": (array("I", offsets), len(offsets)),
         "kSyllableText": (text, len(text)),
@@ -216,6 +218,8 @@ def write_table(lex, rules, path, order="<"):
         "kPairs": (pair_table, len(slots)),
         "kPairFilter": (array("Q", pair_filter), len(pair_filter)),
         "kSimplifiedOf": (array("I", simplified_of), len(simplified_of)),
+        "kWordForms": (b"".join(FMT.pack("WordForm", order, key=k, capitals=c, spaces=s, hyphens=h, flags=f)
+                                for k, (c, s, h, f) in forms), len(forms)),
     }
     params = dict(denseFirst=DENSE_FIRST, unknownCost=lex.unknown_cost, maxWordLength=lex.max_length,
                   ruleBits=rule_bits, pairBits=pair_bits)

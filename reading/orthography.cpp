@@ -1,0 +1,250 @@
+#include "reading/orthography.h"
+
+#include "reading/userwords.h"
+
+#include <string_view>
+
+namespace lumetra::reading {
+
+namespace {
+
+bool In(std::u32string_view set, char32_t c)
+{
+    return set.find(c) != std::u32string_view::npos;
+}
+
+constexpr std::u32string_view kDigits = U"〇零一二三四五六七八九两几";
+constexpr std::u32string_view kNumerals = U"〇零一二三四五六七八九两几十百千万亿";
+// Measure words a numeral word holds that are written apart (一个 yī gè);
+// not those whose words are words of their own (一些, 一点, 一下, 十分).
+constexpr std::u32string_view kMeasures = U"个只条张本次位件种天年岁块句遍倍元米名项台层套对家眼号月周代级";
+constexpr std::u32string_view kComplements = U"完好懂见到上下进出来去回起开走死坏清住掉成倒通满破错饱透光遍";
+constexpr std::u32string_view kDirections = U"进出上下回过起开";
+constexpr std::u32string_view kModals = U"要会能想敢肯该可得";
+constexpr std::u32string_view kPrefixes = U"副总非反超";
+constexpr std::u32string_view kSuffixes = U"性者化";
+constexpr std::u32string_view kGeneric = U"省市县区乡镇村江河湖山海路街州岛";
+constexpr std::u32string_view kClauseEnds = U"。！？，；：…!?,;:";
+constexpr std::u32string_view kClosing = U"”’」』）)》〉\"'";
+
+// A character standing alone that may be part of a given name: not a
+// function word, verb, numeral or title.
+bool GivenName(std::uint8_t wordClass)
+{
+    return wordClass == format::kOther || wordClass == format::kNoun || wordClass == format::kAdjective ||
+           wordClass == format::kPersonName || wordClass == format::kTime || wordClass == format::kPlace;
+}
+
+bool Zero(char32_t c)
+{
+    return c == U'零' || c == U'〇';
+}
+
+} // namespace
+
+Orthography::Orthography(const ReadingTable& table)
+    : table_(&table),
+      r_(table.FindSyllable("r5"))
+{
+}
+
+bool Orthography::ClauseEndsAfter(const ReadLine& line, std::size_t k) const
+{
+    std::size_t j = k + 1;
+    while (j < line.context && In(kClosing, line.text[j]))
+        ++j;
+    return j >= line.context || In(kClauseEnds, line.text[j]);
+}
+
+void Orthography::Divide(ReadLine& line, std::size_t firstWord, const UserWords* user, bool names) const
+{
+    const ReadWord* const words = line.words;
+    const std::size_t count = line.wordCount;
+    const char32_t* const text = line.text;
+    std::uint8_t* const spelling = line.spelling;
+    // Each word as it is written alone.
+    for (std::size_t t = firstWord; t < count; ++t) {
+        const ReadWord& w = words[t];
+        ReadingTable::WordForm form;
+        if (w.kind == ReadWord::Pair || w.kind == ReadWord::Word)
+            form = table_->FormOf(w.key);
+        else if (w.kind == ReadWord::User && user)
+            form = user->FormOf(static_cast<const std::uint16_t*>(w.data));
+        for (std::uint32_t k = w.begin; k < w.end; ++k) {
+            const std::uint32_t bit = 1u << ((k - w.begin) & 31);
+            std::uint8_t s = k == w.begin ? kSpace : (form.hyphens & bit) ? kHyphen : (form.spaces & bit) ? kSpace : kJoined;
+            if (form.capitals & bit)
+                s |= kCapital;
+            spelling[k] = s;
+        }
+        if (w.end - w.begin >= 2 && text[w.begin] == U'第' && In(kNumerals, text[w.begin + 1]))
+            spelling[w.begin + 1] = kHyphen;
+        else if (w.end - w.begin == 2 && w.wordClass == format::kNumeral && In(kDigits, text[w.begin]) &&
+                 In(kMeasures, text[w.begin + 1]))
+            spelling[w.begin + 1] = kSpace;
+    }
+    if (names) {
+        // Surname, then the given name as one word.
+        const ReadWord& surname = words[firstWord];
+        if (!(spelling[surname.begin] & kCapital))
+            spelling[surname.begin] |= kCapital;
+        if (firstWord + 1 < count) {
+            const std::uint32_t given = words[firstWord + 1].begin;
+            spelling[given] = kSpace | kCapital;
+            for (std::uint32_t k = given + 1; k < words[count - 1].end; ++k)
+                spelling[k] = kJoined;
+        }
+        return;
+    }
+    // Joins and capitals between neighbouring words. `head` is the class
+    // of the first word of the written word that the previous word ends.
+    std::uint8_t head = format::kOther;
+    for (std::size_t t = firstWord; t < count; ++t) {
+        const ReadWord& w = words[t];
+        const bool single = w.end - w.begin == 1;
+        const char32_t c = text[w.begin];
+        if (t == firstWord) {
+            head = w.wordClass;
+            continue;
+        }
+        const ReadWord& p = words[t - 1];
+        const bool prevSingle = p.end - p.begin == 1;
+        const char32_t pc = text[p.begin];
+        bool join = false;
+        if (single) {
+            if (line.syllables[w.begin] == r_ || c == U'们')
+                join = true;
+            else if ((c == U'了' || c == U'着' || c == U'过') && (head == format::kVerb || head == format::kAdjective))
+                join = !(c == U'了' && ClauseEndsAfter(line, w.begin));
+            else if (prevSingle && pc == c)
+                join = true; // rénrén, kànkan
+            else if (prevSingle && p.wordClass == format::kVerb && !In(kModals, pc) && In(kComplements, c) &&
+                     head == format::kVerb)
+                join = true;
+            else if (In(kSuffixes, c) && p.end - p.begin >= 2 &&
+                     (p.wordClass == format::kNoun || p.wordClass == format::kVerb ||
+                      p.wordClass == format::kAdjective))
+                join = true;
+            else if (c == U'家' && p.end - p.begin >= 2 && p.wordClass == format::kNoun)
+                join = true;
+            else if (In(kGeneric, c) && p.wordClass == format::kPlace && (spelling[p.begin] & kCapital))
+                spelling[w.begin] |= kCapital; // Běijīng Shì
+        }
+        if (!join && prevSingle && In(kPrefixes, pc) && (w.wordClass == format::kNoun || w.wordClass == format::kTitle))
+            join = true;
+        if (join)
+            spelling[w.begin] = static_cast<std::uint8_t>((spelling[w.begin] & ~kJointMask) | kJoined);
+        else
+            head = w.wordClass;
+    }
+    // Names: 老 小 阿 before a surname, a surname (and a given name of one
+    // or two characters) before a title; a compound surname's given name.
+    for (std::size_t t = firstWord; t < count; ++t) {
+        const ReadWord& w = words[t];
+        if (w.kind == ReadWord::Pair && table_->FormOf(w.key).surname) {
+            std::size_t k = t + 1;
+            while (k < count && k <= t + 2 && words[k].end - words[k].begin == 1 && GivenName(words[k].wordClass))
+                ++k;
+            if (k > t + 1) {
+                spelling[words[t + 1].begin] = kSpace | kCapital;
+                for (std::size_t g = t + 2; g < k; ++g)
+                    spelling[words[g].begin] = kJoined;
+            }
+            continue;
+        }
+        if (w.kind != ReadWord::Alone || !table_->FormOf(w.key).surname)
+            continue;
+        std::size_t k = t + 1;
+        while (k < count && k <= t + 2 && words[k].end - words[k].begin == 1 && GivenName(words[k].wordClass))
+            ++k;
+        const bool title = k < count && words[k].wordClass == format::kTitle;
+        const bool address = t > firstWord && words[t - 1].end - words[t - 1].begin == 1 &&
+                             In(U"老小阿", text[words[t - 1].begin]);
+        if (!title && !address)
+            continue;
+        spelling[w.begin] = kSpace | kCapital;
+        if (address)
+            spelling[words[t - 1].begin] |= kCapital;
+        if (title && k > t + 1) {
+            spelling[words[t + 1].begin] = kSpace | kCapital;
+            for (std::size_t g = t + 2; g < k; ++g)
+                spelling[words[g].begin] = kJoined;
+        }
+        if (title)
+            spelling[words[k].begin] = static_cast<std::uint8_t>(spelling[words[k].begin] & ~kCapital);
+    }
+    // A directional complement of two syllables stands apart from its verb:
+    // zǒu jìnlái (走进 来 or 走 进 来).
+    for (std::size_t t = firstWord + 1; t < count; ++t) {
+        const ReadWord& w = words[t];
+        const std::uint32_t k = w.begin;
+        if (w.end - k != 1 || (text[k] != U'来' && text[k] != U'去'))
+            continue;
+        const ReadWord& p = words[t - 1];
+        const bool verbBefore = p.end - p.begin == 2 ? p.wordClass == format::kVerb
+                                : p.end - p.begin == 1 && t >= firstWord + 2 && words[t - 2].wordClass == format::kVerb;
+        if (!In(kDirections, text[k - 1]) || !verbBefore || (spelling[k - 1] & kJointMask) != kJoined)
+            continue;
+        spelling[k - 1] = static_cast<std::uint8_t>((spelling[k - 1] & kCapital) | kSpace);
+        spelling[k] = static_cast<std::uint8_t>((spelling[k] & kCapital) | kJoined);
+    }
+    Numbers(line, firstWord);
+}
+
+void Orthography::Numbers(ReadLine& line, std::size_t firstWord) const
+{
+    // Characters of numbers: the numerals of words that are all numerals,
+    // or that are 第 and numerals.
+    const ReadWord* const words = line.words;
+    const char32_t* const text = line.text;
+    std::uint8_t* const spelling = line.spelling;
+    std::size_t from = 0, to = 0, pieces = 0; // the stretch being gathered, [from, to)
+    auto flush = [&] {
+        if (to - from >= 3 || (to - from == 2 && pieces >= 2)) {
+            std::size_t group = 1; // characters of the current word of the number
+            for (std::size_t k = from + 1; k < to; ++k) {
+                const char32_t c = text[k], prev = text[k - 1];
+                bool joined;
+                if (Zero(c) || Zero(prev))
+                    joined = false;
+                else if (c == U'百' || c == U'千' || c == U'十')
+                    joined = group == 1 && In(kDigits, prev);
+                else if (c == U'万' || c == U'亿')
+                    joined = group == 1;
+                else // a digit: the units after tens
+                    joined = prev == U'十';
+                spelling[k] = static_cast<std::uint8_t>((spelling[k] & kCapital) | (joined ? kJoined : kSpace));
+                group = joined ? group + 1 : 1;
+            }
+        }
+        pieces = 0;
+        from = to;
+    };
+    for (std::size_t t = firstWord; t < line.wordCount; ++t) {
+        const ReadWord& w = words[t];
+        std::uint32_t first = w.begin;
+        if (text[first] == U'第' && w.end - w.begin >= 2)
+            ++first;
+        bool numeral = true;
+        for (std::uint32_t k = first; k < w.end && numeral; ++k)
+            numeral = In(kNumerals, text[k]);
+        if (!numeral || (w.wordClass != format::kNumeral && w.end - w.begin > 1)) {
+            // A numeral's measure word that the word cut joined to a noun
+            // (三个人: 个人) is written apart: sān gè rén.
+            if (to == w.begin && to > from && w.end - w.begin == 2 && In(kMeasures, text[w.begin]))
+                spelling[w.begin + 1] = static_cast<std::uint8_t>((spelling[w.begin + 1] & kCapital) | kSpace);
+            flush();
+            from = to = w.end;
+            continue;
+        }
+        if (first != w.begin || to != w.begin) {
+            flush();
+            from = first;
+        }
+        to = w.end;
+        ++pieces;
+    }
+    flush();
+}
+
+} // namespace lumetra::reading

@@ -1,0 +1,214 @@
+#include "render/speller.h"
+
+#include "reading/orthography.h"
+#include "reading/reader.h"
+#include "render/markup.h"
+
+namespace lumetra::render {
+
+namespace {
+
+using reading::ReadingTable;
+using reading::ReadLine;
+
+enum class Kind : std::uint8_t {
+    Text,       // copied (or a full-width form as ASCII)
+    Close,      // attaches to what precedes it; a space after it
+    End,        // the same, and a sentence ends
+    Open,       // a space before it; attaches to what follows
+    Dash,       // attaches on both sides
+    Interpunct, // parts two words of a foreign name
+    Blank,      // white space
+};
+
+struct Mark {
+    std::string_view written;
+    Kind kind;
+};
+
+Mark MarkOf(char32_t c)
+{
+    switch (c) {
+    case U'。': case U'．': return {".", Kind::End};
+    case U'？': return {"?", Kind::End};
+    case U'！': return {"!", Kind::End};
+    case U'，': case U'、': return {",", Kind::Close};
+    case U'；': return {";", Kind::Close};
+    case U'：': return {":", Kind::Close};
+    case U'）': return {")", Kind::Close};
+    case U'】': case U'〗': case U'］': return {"]", Kind::Close};
+    case U'”': case U'》': case U'」': return {"\"", Kind::Close};
+    case U'’': case U'〉': case U'』': return {"'", Kind::Close};
+    case U'…': return {"...", Kind::Close};
+    case U'（': return {"(", Kind::Open};
+    case U'【': case U'〖': case U'［': return {"[", Kind::Open};
+    case U'“': case U'《': case U'「': return {"\"", Kind::Open};
+    case U'‘': case U'〈': case U'『': return {"'", Kind::Open};
+    case U'—': return {"—", Kind::Dash};
+    case U'·': case U'・': case U'‧': return {"", Kind::Interpunct};
+    case U'\u3000': return {" ", Kind::Blank};
+    case U' ': case U'\t': return {"", Kind::Blank};
+    case U'(': case U'[': case U'{': return {"", Kind::Open};
+    default: return {"", Kind::Text};
+    }
+}
+
+// A syllable's first letter as a capital.
+std::string Capitalised(std::string s)
+{
+    if (s.empty())
+        return s;
+    if (s[0] >= 'a' && s[0] <= 'z') {
+        s[0] = static_cast<char>(s[0] - 'a' + 'A');
+        return s;
+    }
+    static constexpr std::string_view kSmall[] = {"ā", "á", "ǎ", "à", "ē", "é", "ě", "è", "ō", "ó", "ǒ", "ò", "ḿ", "ń", "ň", "ǹ"};
+    static constexpr std::string_view kCapital[] = {"Ā", "Á", "Ǎ", "À", "Ē", "É", "Ě", "È", "Ō", "Ó", "Ǒ", "Ò", "Ḿ", "Ń", "Ň", "Ǹ"};
+    for (std::size_t i = 0; i < std::size(kSmall); ++i)
+        if (s.starts_with(kSmall[i]))
+            return std::string(kCapital[i]) + s.substr(kSmall[i].size());
+    return s;
+}
+
+bool Alphanumeric(char32_t c)
+{
+    return (c >= U'0' && c <= U'9') || (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || c >= 0x80;
+}
+
+} // namespace
+
+Speller::Speller(const reading::Reader& reader, const WriteOptions& options)
+{
+    for (std::size_t i = 0; i < reader.SyllableCount(); ++i) {
+        const std::string_view name = reader.SyllableName(i);
+        lower_.push_back(RenderSyllable(name, options.tone, options.v));
+        capital_.push_back(Capitalised(lower_.back()));
+        vowelStart_.push_back(!name.empty() && (name[0] == 'a' || name[0] == 'o' || name[0] == 'e'));
+    }
+}
+
+void Speller::Spell(const ReadLine& line, std::string& out, std::vector<Token>* tokens,
+                    std::vector<std::pair<std::size_t, std::size_t>>* spans) const
+{
+    enum class Last { Start, Blank, Word, Close, Open, Text };
+    Last last = Last::Start;
+    bool sentence = true;  // the next word starts a sentence
+    bool apart = false;    // an interpunct since the last word
+    char32_t lastMark = 0; // the last closing mark's character
+    const std::uint16_t* const ids = line.syllables;
+    if (spans)
+        spans->assign(line.context + 1, {0, 0});
+    auto open = [&](bool word, std::size_t k) {
+        if (tokens)
+            tokens->push_back({static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(k + 1), out.size(), 0, word});
+    };
+    auto extend = [&](std::size_t k) {
+        if (tokens) {
+            tokens->back().end = static_cast<std::uint32_t>(k + 1);
+            tokens->back().length = out.size() - tokens->back().at;
+        }
+    };
+    bool inText = false; // the last token is other text
+    for (std::size_t k = 0; k < line.context; ++k) {
+        const std::uint16_t id = ids[k];
+        if (id != ReadingTable::kNoSyllable) {
+            const std::uint8_t s = line.spelling[k];
+            const bool within = k > 0 && ids[k - 1] != ReadingTable::kNoSyllable &&
+                                (s & reading::kJointMask) != reading::kSpace;
+            if (within) {
+                out += (s & reading::kJointMask) == reading::kHyphen ? "-" : vowelStart_[id] ? "'" : "";
+            } else {
+                if (last == Last::Word || last == Last::Close || last == Last::Text ||
+                    (apart && last != Last::Start && last != Last::Blank && last != Last::Open))
+                    out += ' ';
+                open(true, k);
+                inText = false;
+            }
+            const bool capital = (s & reading::kCapital) || (!within && (sentence || apart));
+            if (spans)
+                (*spans)[k].first = out.size();
+            out += capital ? capital_[id] : lower_[id];
+            if (spans)
+                (*spans)[k].second = out.size();
+            extend(k);
+            sentence = apart = false;
+            last = Last::Word;
+            continue;
+        }
+        const char32_t c = line.text[k];
+        const Mark m = MarkOf(c);
+        // A mark written twice is written once (…… ——).
+        const bool doubled = k > 0 && line.text[k - 1] == c && (c == U'…' || c == U'—');
+        if (!inText) {
+            // The space that goes before this text, then the token.
+            const bool spaceBefore = (m.kind == Kind::Open && (last == Last::Word || last == Last::Close ||
+                                                               last == Last::Text)) ||
+                                     (m.kind == Kind::Text && Alphanumeric(c) &&
+                                      (last == Last::Word || last == Last::Close));
+            if (spaceBefore)
+                out += ' ';
+            open(false, k);
+            inText = true;
+        } else if ((m.kind == Kind::Open && (last == Last::Close || last == Last::Text)) ||
+                   (m.kind == Kind::Text && Alphanumeric(c) && last == Last::Close)) {
+            out += ' ';
+        }
+        if (spans)
+            (*spans)[k].first = out.size();
+        switch (m.kind) {
+        case Kind::End:
+        case Kind::Close:
+            if (!doubled)
+                out += m.written;
+            last = Last::Close;
+            lastMark = c;
+            if (m.kind == Kind::End)
+                sentence = true;
+            break;
+        case Kind::Open:
+            out += m.written.empty() ? line.Bytes(k, k + 1) : m.written;
+            if (lastMark == U'：' && last == Last::Close && (c == U'“' || c == U'「'))
+                sentence = true;
+            last = Last::Open;
+            break;
+        case Kind::Dash:
+            if (!doubled)
+                out += m.written;
+            last = Last::Open;
+            break;
+        case Kind::Interpunct:
+            apart = true;
+            break;
+        case Kind::Blank:
+            out += m.written.empty() ? line.Bytes(k, k + 1) : m.written;
+            last = Last::Blank;
+            break;
+        case Kind::Text:
+            if (c >= 0xFF01 && c <= 0xFF5E) {
+                out += static_cast<char>(c - 0xFEE0);
+            } else if (line.replaced && c == 0xFFFD) {
+                out += kReplacement;
+            } else {
+                out += line.Bytes(k, k + 1);
+            }
+            if (c == U'.' || c == U'!' || c == U'?') {
+                // A sentence ends where white space, the line's end or a
+                // read character follows.
+                sentence = k + 1 >= line.context || line.text[k + 1] == U' ' || line.text[k + 1] == U'\t' ||
+                           ids[k + 1] != ReadingTable::kNoSyllable;
+            } else if (Alphanumeric(c)) {
+                sentence = false; // a sentence that starts with digits has no capital
+            }
+            last = Last::Text;
+            break;
+        }
+        if (spans)
+            (*spans)[k].second = out.size();
+        extend(k);
+    }
+    if (spans)
+        (*spans)[line.context] = {out.size(), out.size()};
+    out.append(line.Bytes(line.context, line.size));
+}
+
+} // namespace lumetra::render

@@ -1,0 +1,114 @@
+"""How the table's words are written when pinyin is written by word (the
+national orthography), for table_writer.py: for each word of two
+characters or more whose written form is not simply its syllables joined,
+three masks over its syllables (bit k: syllable k):
+- capitals: written with a capital (a proper noun, and each word of a
+  proper noun of several words);
+- spaces: a space before it (the word is written as several words);
+- hyphens: a hyphen before it.
+
+The rules, and the data each uses:
+- Proper nouns are the words whose reading comes from an entry CC-CEDICT
+  writes with capitals; each capitalised syllable after the first starts a
+  word of its own, as CC-CEDICT writes them: Běijīng Dàxué, Máo Zédōng,
+  Cháng Jiāng, Běijīng Shì; a compound surname stays one word (Zhūgě
+  Liàng).
+- Four-character idioms (CC-CEDICT's "(idiom)", jieba's tag i) are written
+  in two halves with a hyphen (yīfān-fēngshùn), but those that do not fall
+  into two halves of two, told by their classical function words (而 as the
+  second character, 之 乎 也 哉 矣 焉 as the last: zǒng'éryánzhī,
+  bùyìlèhū), are joined.
+- A personal pronoun is a word of its own: a set phrase that starts with
+  one (jieba's tag l: 你好, 您好) is written as two words (nǐ hǎo).
+- Reduplicated AABB words take a hyphen between the pairs
+  (gāogāo-xìngxìng).
+- Other words of four characters or more are divided into words when they
+  fall wholly into dictionary words of two characters or more (the fewest
+  such pieces, the first found on a tie): huánjìng bǎohù, diànzǐ yóujiàn;
+  otherwise they stay whole (hóngshízìhuì).
+- Characters that are surnames (CC-CEDICT's "surname" entries) are
+  flagged: the engine capitalises them before a title (Wáng lǎoshī) and
+  after 老 小 阿 (Lǎo Zhāng); so are compound surnames (欧阳, "two-character
+  surname"), whose given name the engine capitalises (Ōuyáng Míng).
+"""
+
+import tableformat
+
+FMT = tableformat.Format()
+
+# Characters that end an idiom which is no two halves of two, or stand
+# second in one.
+CLASSICAL_ENDS = set("之乎也哉矣焉")
+CLASSICAL_SECOND = set("而")
+PERSONAL_PRONOUNS = set("我你您他她它")
+
+
+def idiom(word, entry, tag):
+    return tag == "i" or any("(idiom" in g for g in entry.glosses)
+
+
+def division(word, words):
+    """The fewest dictionary words of two characters or more that make up
+    `word` (their starts after the first), or None."""
+    n = len(word)
+    best = [None] * (n + 1)
+    best[0] = ()
+    for i in range(n):
+        if best[i] is None:
+            continue
+        for j in range(i + 2, n + 1):
+            if (i, j) == (0, n) or word[i:j] not in words:
+                continue
+            cut = best[i] + ((i,) if i else ())
+            if best[j] is None or len(cut) < len(best[j]):
+                best[j] = cut
+    return best[n]
+
+
+def word_form(word, entry, tag, words):
+    """(capitals, spaces, hyphens, flags) of a word of two characters or
+    more, or None when it is written joined in lower case."""
+    n = len(word)
+    if n < 2 or n > 16:
+        return None
+    capitals = spaces = hyphens = 0
+    if entry.capitalised and len(entry.capitals) == n:
+        for k, cap in enumerate(entry.capitals):
+            if cap:
+                capitals |= 1 << k
+                if k:
+                    spaces |= 1 << k
+    elif n == 4 and word[0] == word[1] and word[2] == word[3] and word[0] != word[2]:
+        hyphens = 1 << 2
+    elif n == 4 and idiom(word, entry, tag):
+        if word[-1] not in CLASSICAL_ENDS and word[1] not in CLASSICAL_SECOND:
+            hyphens = 1 << 2
+    elif n == 2 and word[0] in PERSONAL_PRONOUNS and tag == "l":
+        spaces = 1 << 1  # a set phrase of a pronoun and its word: nǐ hǎo
+    elif n >= 4:
+        cut = division(word, words)
+        if cut:
+            for k in cut:
+                spaces |= 1 << k
+    if not (capitals or spaces or hyphens):
+        return None
+    return capitals, spaces, hyphens, 0
+
+
+def word_forms(lex, jieba, simplified_of, words):
+    """word -> (capitals, spaces, hyphens, flags) for the lexicon's words
+    that have a written form of their own, and the characters that are
+    surnames (CC-CEDICT's "surname" entries), flagged kSurnameFlag."""
+    forms = {}
+    for word, entry in lex.word_entry.items():
+        if len(word) < 2:
+            if any(item.surname() for item in words.get(word, ())):
+                forms[word] = (0, 0, 0, FMT.kSurnameFlag)
+            continue
+        tag = jieba.get(simplified_of.get(word, word), (0, ""))[1]
+        form = word_form(word, entry, tag, lex.word_reading)
+        if len(word) == 2 and entry.capitalised and "surname" in entry.first_gloss():
+            form = (form or (1, 0, 0, 0))[:3] + (FMT.kSurnameFlag,)  # a compound surname
+        if form:
+            forms[word] = form
+    return forms
