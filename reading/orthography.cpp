@@ -228,6 +228,13 @@ void Orthography::Numbers(ReadLine& line, std::size_t firstWord) const
         bool numeral = true;
         for (std::uint32_t k = first; k < w.end && numeral; ++k)
             numeral = In(kNumerals, text[k]);
+        // A numeral word with its measure word (几个): the numeral counts.
+        std::uint32_t last = w.end;
+        if (!numeral && w.wordClass == format::kNumeral && w.end - w.begin == 2 && In(kDigits, text[w.begin]) &&
+            In(kMeasures, text[w.begin + 1])) {
+            numeral = true;
+            last = w.begin + 1;
+        }
         if (!numeral || (w.wordClass != format::kNumeral && w.end - w.begin > 1)) {
             // A numeral's measure word that the word cut joined to a noun
             // (三个人: 个人) is written apart: sān gè rén.
@@ -241,8 +248,12 @@ void Orthography::Numbers(ReadLine& line, std::size_t firstWord) const
             flush();
             from = first;
         }
-        to = w.end;
+        to = last;
         ++pieces;
+        if (last != w.end) {
+            flush();
+            from = to = w.end;
+        }
     }
     flush();
 }

@@ -148,6 +148,10 @@ bool UserWords::Spell(std::string_view field, ReadingTable::WordForm& form, std:
         }
         std::vector<std::pair<std::uint16_t, bool>> found;
         std::vector<char> dead(part.size() + 1, 0);
+        // First as the orthography spells: no syllable inside a part starts
+        // with a, o or e (an apostrophe would part it: xīnán is xī nán,
+        // xīn'ān two parts); then without that rule (xian for 西安).
+        bool strict = true;
         auto spell = [&](auto&& self, std::size_t from) -> bool {
             if (from == part.size())
                 return true;
@@ -157,6 +161,9 @@ bool UserWords::Spell(std::string_view field, ReadingTable::WordForm& form, std:
                 if (ends[e] <= from || ends[e] - from > 24)
                     continue;
                 const auto [syllable, capital] = Lowered(part.substr(from, ends[e] - from));
+                if (strict && from > 0 && !syllable.empty() &&
+                    (syllable[0] == 'a' || syllable[0] == 'o' || syllable[0] == 'e'))
+                    continue;
                 const std::uint16_t id = syllable.empty() ? ReadingTable::kNoSyllable : SyllableId(syllable);
                 if (id == ReadingTable::kNoSyllable)
                     continue;
@@ -168,8 +175,15 @@ bool UserWords::Spell(std::string_view field, ReadingTable::WordForm& form, std:
             dead[from] = 1;
             return false;
         };
-        if (part.empty() || !spell(spell, 0))
+        if (part.empty())
             return false;
+        if (!spell(spell, 0)) {
+            strict = false;
+            std::fill(dead.begin(), dead.end(), 0);
+            found.clear();
+            if (!spell(spell, 0))
+                return false;
+        }
         for (std::size_t k = 0; k < found.size(); ++k, ++at) {
             syllables_.push_back(found[k].first);
             if (at < 32 && found[k].second)

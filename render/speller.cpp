@@ -70,6 +70,12 @@ std::string Capitalised(std::string s)
     return s;
 }
 
+// ASCII punctuation that attaches to what precedes it, as in English.
+bool AttachesLeft(char32_t c)
+{
+    return c < 0x80 && std::string_view(",.;:!?)]}%\"'").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
 bool Alphanumeric(char32_t c)
 {
     return (c >= U'0' && c <= U'9') || (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || c >= 0x80;
@@ -143,7 +149,7 @@ void Speller::Spell(const ReadLine& line, std::string& out, std::vector<Token>* 
             // The space that goes before this text, then the token.
             const bool spaceBefore = (m.kind == Kind::Open && (last == Last::Word || last == Last::Close ||
                                                                last == Last::Text)) ||
-                                     (m.kind == Kind::Text && Alphanumeric(c) &&
+                                     (m.kind == Kind::Text && !AttachesLeft(c) &&
                                       (last == Last::Word || last == Last::Close));
             if (spaceBefore)
                 out += ' ';

@@ -31,7 +31,9 @@ namespace lumetra::render {
 //   ideographic space a space; the interpunct · of foreign names parts two
 //   capitalised words; the other full-width forms become ASCII;
 // - other text copied, a space put between it and a word where neither has
-//   one (2008 nián, wǒ yǒu 3 gè); a final CR copied.
+//   one (2008 nián, wǒ yǒu 3 gè), but not before ASCII punctuation that
+//   attaches to what precedes it (, . ; : ! ? ) ] } % " '); a final CR
+//   copied.
 class Speller {
 public:
     Speller(const reading::Reader& reader, const WriteOptions& options);

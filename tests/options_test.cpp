@@ -103,6 +103,9 @@ TEST(Options, UsageErrors)
         {{"--frobnicate", "--help"}, "unrecognized or ambiguous option '--frobnicate'"}, // before --help: it wins
         {{"--one-reading", "--names"}, "--one-reading cannot be used with --names (they read characters in their words)"},
         {{"--mark-uncertain"}, "--mark-uncertain needs --format=ruby"},
+        {{"--by-word", "--one-reading"}, "--one-reading cannot be used with --by-word (they read characters in their words)"},
+        {{"--by-word", "--engine=script"},
+         "--by-word cannot be used with --engine=script (the script writes the window's readings only)"},
         {{"--title=Lesson 1"}, "--title needs --format=ruby"},
         {{"--character-size=24"}, "--character-size needs --format=ruby"},
         {{"--format=ruby", "--character-size=5"}, "--character-size takes a size in points from 6 to 96, not '5'"},

@@ -2,7 +2,11 @@
 #include "render/document.h"
 #include "reading/engine.h"
 #include "render/readinglines.h"
+#include "reading/userwords.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -255,4 +259,46 @@ TEST(ReadingLines, StretchesOfAParagraphReadAsAWhole)
     EXPECT_EQ(lines.ConvertStretches(paragraph, whole), std::vector<std::string>{lines.ConvertText(paragraph)});
     const std::size_t none[] = {0, 0};
     EXPECT_EQ(lines.ConvertStretches("", none), (std::vector<std::string>{"", ""}));
+}
+
+TEST(ReadingLines, PagesAndJsonByWordCarryTheWrittenWords)
+{
+    auto user = std::make_shared<lumetra::reading::UserWords>(Fixture());
+    user->Add("中文 zhong1 wen2\n", "w");
+    lumetra::reading::ReadOptions read;
+    read.byWord = true;
+    const std::string text = "中文的(绿)&<b>\n\n文。\r\n";
+
+    WriteOptions ruby;
+    ruby.format = Format::Ruby;
+    ruby.byWord = true;
+    const DocumentInfo info = DescribeDocument("title", text, *Fixture());
+    const std::string page =
+        DocumentHead(info, ruby) + ReadingLines(Fixture(), read, ruby, user).ConvertText(text) + DocumentTail(ruby);
+    std::string readings, classes;
+    EXPECT_EQ(LinesOfPage(page, &readings, &classes), LinesOf(text));
+    EXPECT_EQ(readings, "Zhōngwén de lǜ Wén ");
+    EXPECT_EQ(classes, "w w w w ");
+    ruby.toneColours = true;
+    const std::string coloured = ReadingLines(Fixture(), read, ruby, user).ConvertText("中文");
+    EXPECT_NE(coloured.find("<span class=\"t1\">Zhōng</span><span class=\"t2\">wén</span>"), std::string::npos)
+        << coloured;
+
+    WriteOptions json;
+    json.format = Format::Json;
+    json.byWord = true;
+    const std::string lines = ReadingLines(Fixture(), read, json, user).ConvertText(text);
+    const QList<QByteArray> rows = QByteArray::fromStdString(lines).split('\n');
+    ASSERT_EQ(rows.size(), 4); // three lines and the end
+    const QJsonObject first = QJsonDocument::fromJson(rows[0]).object();
+    EXPECT_EQ(first["text"].toString(), QString::fromUtf8("中文的(绿)&<b>"));
+    EXPECT_EQ(first["written"].toString(), QString::fromUtf8("Zhōngwén de (lǜ)&<b>"));
+    const QJsonArray tokens = first["tokens"].toArray();
+    ASSERT_EQ(tokens.size(), 5);
+    EXPECT_EQ(tokens[0].toObject()["written"].toString(), QString::fromUtf8("Zhōngwén"));
+    EXPECT_EQ(tokens[0].toObject()["syllables"].toArray(), QJsonArray({QString::fromUtf8("zhōng"), QString::fromUtf8("wén")}));
+    EXPECT_EQ(tokens[2].toObject()["text"].toString(), "(");
+    EXPECT_FALSE(tokens[2].toObject().contains("syllables"));
+    EXPECT_EQ(tokens[4].toObject()["written"].toString(), QString::fromUtf8(")&<b>"));
+    EXPECT_EQ(QJsonDocument::fromJson(rows[2]).object()["written"].toString(), QString::fromUtf8("Wén."));
 }

@@ -66,8 +66,8 @@ INPUTS = [
     "𠮷野家的𠮷\n",
     "他的銀行在臺灣。\n",
 ]
-for text in INPUTS:
-    doc = parse(page(text))
+for text, options in [(t, o) for t in INPUTS for o in ([], ["--by-word"], ["--by-word", "--tone-colours"])]:
+    doc = parse(page(text, *options))
     got = [text_of(b) for b in blocks(doc)]
     check(got == lines(text), "text of %r: %r" % (text, got))
     for ruby in doc.iter(NS + "ruby"):
@@ -76,6 +76,14 @@ for text in INPUTS:
         rt = ruby.find(NS + "rt")
         check(rt.get("lang") == "zh-Latn-pinyin", "rt lang")
         check([c.text for c in ruby if c.tag == NS + "rp"] == ["(", ")"], "rp text")
+        if options:
+            check(ruby.get("class") == "w", "a written word's ruby")
+
+# By word: a written word's pinyin over it, capitals and apostrophes as in
+# text.
+doc = parse(page("西安的朋友。\n", "--by-word"))
+check([("".join(r.find(NS + "rt").itertext()), text_of(r)) for r in doc.iter(NS + "ruby")]
+      == [("Xī'ān", "西安"), ("de", "的"), ("péngyou", "朋友")], "by word")
 
 # Language by script.
 check(parse(page("我们的银行\n")).get("lang") == "zh-Hans", "simplified")

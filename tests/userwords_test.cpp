@@ -70,6 +70,13 @@ TEST(UserWords, FormatsOfAWordsFile)
         // A comment after the syllables.
         {"东西 dōng xī  # not xi\n", "东西", "dong1* xi1*"},
         {"东西 dōng xī#\n", "东西", "dong1* xi1*"},
+        // Written by word: fields of several syllables, spelled out.
+        {"东西 dōngxī\n", "东西", "dong1* xi1*"},
+        {"东西 DōngXi\n", "东西", "dong1* xi5*"},
+        {"东西 dong1xi5\n", "东西", "dong1* xi5*"},
+        {"东西南 dōng-xīnán\n", "东西南", "dong1* xi1* nan2*"},
+        {"西安 Xī'ān\n", "西安", "xi1* an1*"},
+        {"西安 Xī’ān\n", "西安", "xi1* an1*"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Read(c.file, c.text), c.expected) << c.file;
