@@ -119,6 +119,14 @@ render::WriteOptions Writing(const ReadingChoices& choices, render::Format forma
     render::WriteOptions options;
     options.tone = choices.tone;
     options.format = format;
+    options.byWord = choices.inWords && choices.byWord;
+    return options;
+}
+
+reading::ReadOptions Reading(const ReadingChoices& choices)
+{
+    reading::ReadOptions options;
+    options.byWord = choices.inWords && choices.byWord;
     return options;
 }
 
@@ -235,6 +243,7 @@ ReadingChoices ReadingChoices::Load()
     for (const auto& [name, style] : kTones)
         if (tone == QLatin1String(name))
             c.tone = style;
+    c.byWord = c.inWords && tone == QLatin1String("byword");
     return c;
 }
 
@@ -244,7 +253,7 @@ void ReadingChoices::Save() const
     s.setValue(QStringLiteral("reading/inWords"), inWords ? QStringLiteral("true") : QStringLiteral("false"));
     for (const auto& [name, style] : kTones)
         if (style == tone)
-            s.setValue(QStringLiteral("reading/tone"), QLatin1String(name));
+            s.setValue(QStringLiteral("reading/tone"), QLatin1String(byWord ? "byword" : name));
 }
 
 ConvertReport ConvertMemoByEngine(TextBox& Memo1, TextBox& Memo2, const TextBox& Memo_PY,
@@ -259,7 +268,7 @@ ConvertReport ConvertMemoByEngine(TextBox& Memo1, TextBox& Memo2, const TextBox&
     std::unique_ptr<render::ReadingLines> converter;
     try {
         EngineData data = LoadEngine(Memo_PY, choices);
-        converter = std::make_unique<render::ReadingLines>(std::move(data.table), reading::ReadOptions{},
+        converter = std::make_unique<render::ReadingLines>(std::move(data.table), Reading(choices),
                                                            Writing(choices, render::Format::Text),
                                                            std::move(data.user));
     } catch (const Exception& e) {
@@ -296,11 +305,10 @@ ConvertReport ConvertMemoByEngine(TextBox& Memo1, TextBox& Memo2, const TextBox&
     return report;
 }
 
-QByteArray RubyPage(const QString& text, reading::ToneStyle tone)
+QByteArray RubyPage(const QString& text, const ReadingChoices& asked)
 {
-    ReadingChoices choices;
+    ReadingChoices choices = asked;
     choices.inWords = true;
-    choices.tone = tone;
     StringBox none;
     const EngineData data = LoadEngine(none, choices);
     QString lines = text;
@@ -309,7 +317,7 @@ QByteArray RubyPage(const QString& text, reading::ToneStyle tone)
     // Headed as the tool heads a page of standard input: by its first words.
     const render::DocumentInfo info = render::DescribeDocument({}, utf8, *data.table);
     const render::WriteOptions writing = Writing(choices, render::Format::Ruby);
-    const render::ReadingLines converter(data.table, {}, writing, data.user, info.script);
+    const render::ReadingLines converter(data.table, Reading(choices), writing, data.user, info.script);
     std::string page = render::DocumentHead(info, writing);
     page += converter.ConvertText(utf8);
     page += render::DocumentTail(writing);

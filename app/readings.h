@@ -16,6 +16,9 @@ class TextBox;
 struct ReadingChoices {
     bool inWords = false; // 按词语读音: each row read in context
     reading::ToneStyle tone = reading::ToneStyle::Marks;
+    // 声调 连写: pinyin written by word, with tone marks; only with
+    // inWords, which it needs.
+    bool byWord = false;
 
     // Whether "查询" runs as described: the script, one reading per
     // character, tone marks.
@@ -43,9 +46,9 @@ ConvertReport ConvertMemoByEngine(TextBox& Memo1, TextBox& Memo2, const TextBox&
                                   const ReadingChoices& choices, const ConvertProgress& progress = {});
 
 // A ruby page of `text` (its lines as the box holds them, CR LF), read in
-// context with the user's words, in the tone style: what
-// `lumetra-pinyin --format=ruby` writes. Raises Exception with a message in
+// context with the user's words, in the choices' tone style (by word when
+// they say so): what `lumetra-pinyin --format=ruby` writes. Raises Exception with a message in
 // Chinese when the reading table or the words file cannot be loaded.
-QByteArray RubyPage(const QString& text, reading::ToneStyle tone);
+QByteArray RubyPage(const QString& text, const ReadingChoices& choices);
 
 } // namespace lumetra

@@ -99,9 +99,12 @@ void TForm1::AddReadingControls()
     ComboBox_Tone->addItem(QStringLiteral("标调"), static_cast<int>(reading::ToneStyle::Marks));
     ComboBox_Tone->addItem(QStringLiteral("数字"), static_cast<int>(reading::ToneStyle::Numbers));
     ComboBox_Tone->addItem(QStringLiteral("不标"), static_cast<int>(reading::ToneStyle::None));
-    ComboBox_Tone->setCurrentIndex(ComboBox_Tone->findData(static_cast<int>(Choices.tone)));
+    ComboBox_Tone->addItem(QStringLiteral("连写"), kByWordItem);
+    ComboBox_Tone->setCurrentIndex(Choices.byWord ? ComboBox_Tone->findData(kByWordItem)
+                                                  : ComboBox_Tone->findData(static_cast<int>(Choices.tone)));
     Label_Tone->setBuddy(ComboBox_Tone);
-    const QString tones = QStringLiteral("标调 zhōng\n数字 zhong1\n不标 zhong");
+    const QString tones = QStringLiteral("标调 zhōng\n数字 zhong1\n不标 zhong\n"
+                                         "连写 Wǒmen míngtiān qù Běijīng.（按词连写，按词语读音）");
     ComboBox_Tone->setToolTip(tones);
     Label_Tone->setToolTip(tones);
     Button_Page = new QPushButton(QStringLiteral("注音网页(&H)…"), this);
@@ -165,16 +168,29 @@ void TForm1::AddReadingControls()
 void TForm1::CheckBox_WordsClick()
 {
     Choices.inWords = CheckBox_Words->isChecked();
+    if (!Choices.inWords && Choices.byWord) {
+        // Writing by word reads in words: without them, tone marks.
+        Choices.byWord = false;
+        ComboBox_Tone->setCurrentIndex(ComboBox_Tone->findData(static_cast<int>(reading::ToneStyle::Marks)));
+    }
     Choices.Save();
     ConvertAgainIfCurrent();
 }
 
 void TForm1::ComboBox_ToneChange()
 {
-    const auto tone = static_cast<reading::ToneStyle>(ComboBox_Tone->currentData().toInt());
-    if (tone == Choices.tone)
+    const int item = ComboBox_Tone->currentData().toInt();
+    const bool byWord = item == kByWordItem;
+    const auto tone = byWord ? reading::ToneStyle::Marks : static_cast<reading::ToneStyle>(item);
+    if (tone == Choices.tone && byWord == Choices.byWord)
         return; // the style already chosen: nothing changes, nothing is written
     Choices.tone = tone;
+    Choices.byWord = byWord;
+    if (byWord && !Choices.inWords) {
+        // By word needs the words.
+        Choices.inWords = true;
+        CheckBox_Words->setChecked(true);
+    }
     Choices.Save();
     ConvertAgainIfCurrent();
 }
@@ -197,7 +213,7 @@ void TForm1::Button_PageClick()
     const QString path = AskSaveFileName(this, QDir::home().filePath(QStringLiteral("拼音.html")));
     if (path.isEmpty())
         return; // nothing written unless the user chose a file
-    const QByteArray page = RubyPage(Memo1->Text(), Choices.tone);
+    const QByteArray page = RubyPage(Memo1->Text(), Choices);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(page) != page.size() || !file.commit())
         throw Exception(QStringLiteral("无法保存注音网页“%1”：%2。").arg(QDir::toNativeSeparators(path), file.errorString()).toStdString());

@@ -63,10 +63,11 @@ public:
     // In the tab sequence after Button3.
     QCheckBox* CheckBox_Words;  // 按词语读音(&C)
     QLabel* Label_Tone;         // 声调(&T)
-    QComboBox* ComboBox_Tone;   // 标调, 数字, 不标
+    QComboBox* ComboBox_Tone;   // 标调, 数字, 不标, 连写 (kByWordItem): by word
     QPushButton* Button_Page;   // 注音网页(&H)…
     QPushButton* Button_Details; // 详情…, at the end of the status line while it tells of a failure
     ReadingChoices Choices;     // as remembered, until the user changes one
+    static constexpr int kByWordItem = 3; // ComboBox_Tone's data for 连写, after the tone styles
 
     // Asks where to save a page (the desktop's save dialog); empty: nowhere.
     // Tests replace it.

@@ -1,4 +1,5 @@
 #include "app/project1.h"
+#include "app/readings.h"
 #include "app/unit1.h"
 #include "conversion/dictionary.h"
 #include "conversion/script.h"
@@ -279,6 +280,31 @@ TEST_F(Window, ReadingsInWordsAndToneStylesOnRequest)
         EXPECT_EQ(Lines(*form->Memo2), c.expected) << c.inWords << " " << c.tone;
         EXPECT_EQ(form->StatusBar1->currentMessage(), QString());
     }
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+// 声调 连写: pinyin by word, which reads in words (按词语读音 is ticked
+// with it, and unticking it goes back to tone marks); remembered.
+TEST_F(Window, PinyinByWordOnRequest)
+{
+    form->Memo1->SetText(QStringLiteral("我们明天去北京。\r\n西安的朋友"));
+    const int byWord = form->ComboBox_Tone->findText(QStringLiteral("连写"));
+    ASSERT_EQ(byWord, 3);
+    form->ComboBox_Tone->setCurrentIndex(byWord);
+    emit form->ComboBox_Tone->activated(byWord);
+    EXPECT_TRUE(form->CheckBox_Words->isChecked());
+    Press(form->Button3);
+    EXPECT_EQ(Lines(*form->Memo2),
+              (QStringList{QStringLiteral("Wǒmen míngtiān qù Běijīng."), QStringLiteral("Xī'ān de péngyou")}));
+    Application::Instance()->DestroyMainForm();
+    Start();
+    EXPECT_EQ(form->ComboBox_Tone->currentText(), QStringLiteral("连写"));
+    // The page the window saves: each written word one ruby.
+    const QByteArray page = lumetra::RubyPage(QStringLiteral("西安的朋友"), form->Choices);
+    EXPECT_NE(page.indexOf(QByteArrayLiteral("<ruby class=\"w\">西安")), -1);
+    EXPECT_NE(page.indexOf(QByteArrayLiteral("Xī&#39;ān")), -1);
+    form->CheckBox_Words->click();
+    EXPECT_EQ(form->ComboBox_Tone->currentText(), QStringLiteral("标调"));
     EXPECT_TRUE(messages.isEmpty());
 }
 
