@@ -58,6 +58,7 @@ TEST(Orthography, WritesWordsAsTheStandardDoes)
         {"idioms not in halves", "总而言之", "Zǒng'éryánzhī"},
         {"long words divided", "环境保护规划", "Huánjìng bǎohù guīhuà"},
         {"pronouns apart", "你好！", "Nǐ hǎo!"},
+        {"每 各 apart", "每天，各国，各自。", "Měi tiān, gè guó, gèzì."},
         {"demonstratives as the dictionary writes them", "这个人，那些书。", "Zhège rén, nàxiē shū."},
         {"erhua", "孩子们在玩儿。等一会儿。", "Háizimen zài wánr. Děng yīhuìr."},
         {"apostrophes", "西安，天安门广场，平安。", "Xī'ān, Tiān'ānmén Guǎngchǎng, píng'ān."},

@@ -20,6 +20,9 @@ The rules, and the data each uses:
   bùyìlèhū), are joined.
 - A personal pronoun is a word of its own: a set phrase that starts with
   one (jieba's tag l: 你好, 您好) is written as two words (nǐ hǎo).
+- 每 and 各 before a measure word or noun are words of their own, also where
+  the dictionary joins them (jieba's tag r: 每天 měi tiān, 各国 gè guó; not
+  the pronoun 各自).
 - Reduplicated AABB words take a hyphen between the pairs
   (gāogāo-xìngxìng).
 - Other words of four characters or more are divided into words when they
@@ -85,6 +88,8 @@ def word_form(word, entry, tag, words):
             hyphens = 1 << 2
     elif n == 2 and word[0] in PERSONAL_PRONOUNS and tag == "l":
         spaces = 1 << 1  # a set phrase of a pronoun and its word: nǐ hǎo
+    elif n == 2 and word[0] in "每各" and tag == "r" and word[1] != "自":
+        spaces = 1 << 1  # 每 各 and their measure word or noun: měi tiān, gè guó
     elif n >= 4:
         cut = division(word, words)
         if cut:
