@@ -14,7 +14,6 @@ bool In(std::u32string_view set, char32_t c)
 }
 
 constexpr std::u32string_view kDigits = U"〇零一二三四五六七八九两几";
-constexpr std::u32string_view kNumerals = U"〇零一二三四五六七八九两几十百千万亿";
 // Measure words a numeral word holds that are written apart (一个 yī gè);
 // not those whose words are words of their own (一些, 一点, 一下, 十分).
 constexpr std::u32string_view kMeasures = U"个只条张本次位件种天年岁块句遍倍元米名项台层套对家眼号月周代级";
@@ -33,6 +32,18 @@ bool GivenName(std::uint8_t wordClass)
 {
     return wordClass == format::kOther || wordClass == format::kNoun || wordClass == format::kAdjective ||
            wordClass == format::kPersonName || wordClass == format::kTime || wordClass == format::kPlace;
+}
+
+// A numeral character: a digit, 十 百 千 万 or 亿.
+bool Numeral(char32_t c)
+{
+    switch (c) {
+    case U'〇': case U'零': case U'一': case U'二': case U'三': case U'四': case U'五': case U'六': case U'七':
+    case U'八': case U'九': case U'两': case U'几': case U'十': case U'百': case U'千': case U'万': case U'亿':
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool Zero(char32_t c)
@@ -77,7 +88,7 @@ void Orthography::Divide(ReadLine& line, std::size_t firstWord, const UserWords*
                 s |= kCapital;
             spelling[k] = s;
         }
-        if (w.end - w.begin >= 2 && text[w.begin] == U'第' && In(kNumerals, text[w.begin + 1]))
+        if (w.end - w.begin >= 2 && text[w.begin] == U'第' && Numeral(text[w.begin + 1]))
             spelling[w.begin + 1] = kHyphen;
         else if (w.end - w.begin == 2 && w.wordClass == format::kNumeral && In(kDigits, text[w.begin]) &&
                  In(kMeasures, text[w.begin + 1]))
@@ -141,7 +152,8 @@ void Orthography::Divide(ReadLine& line, std::size_t firstWord, const UserWords*
     // or two characters) before a title; a compound surname's given name.
     for (std::size_t t = firstWord; t < count; ++t) {
         const ReadWord& w = words[t];
-        if (w.kind == ReadWord::Pair && table_->FormOf(w.key).surname) {
+        // (A compound surname is a proper noun: capitalised already.)
+        if (w.kind == ReadWord::Pair && (spelling[w.begin] & kCapital) && table_->FormOf(w.key).surname) {
             std::size_t k = t + 1;
             while (k < count && k <= t + 2 && words[k].end - words[k].begin == 1 && GivenName(words[k].wordClass))
                 ++k;
@@ -152,7 +164,7 @@ void Orthography::Divide(ReadLine& line, std::size_t firstWord, const UserWords*
             }
             continue;
         }
-        if (w.kind != ReadWord::Alone || !table_->FormOf(w.key).surname)
+        if (w.kind != ReadWord::Alone)
             continue;
         std::size_t k = t + 1;
         while (k < count && k <= t + 2 && words[k].end - words[k].begin == 1 && GivenName(words[k].wordClass))
@@ -160,7 +172,7 @@ void Orthography::Divide(ReadLine& line, std::size_t firstWord, const UserWords*
         const bool title = k < count && words[k].wordClass == format::kTitle;
         const bool address = t > firstWord && words[t - 1].end - words[t - 1].begin == 1 &&
                              In(U"老小阿", text[words[t - 1].begin]);
-        if (!title && !address)
+        if ((!title && !address) || !table_->FormOf(w.key).surname)
             continue;
         spelling[w.begin] = kSpace | kCapital;
         if (address)
@@ -222,12 +234,14 @@ void Orthography::Numbers(ReadLine& line, std::size_t firstWord) const
     };
     for (std::size_t t = firstWord; t < line.wordCount; ++t) {
         const ReadWord& w = words[t];
+        if (from == to && !Numeral(text[w.begin]) && text[w.begin] != U'第')
+            continue; // no number in it, and none being gathered
         std::uint32_t first = w.begin;
         if (text[first] == U'第' && w.end - w.begin >= 2)
             ++first;
         bool numeral = true;
         for (std::uint32_t k = first; k < w.end && numeral; ++k)
-            numeral = In(kNumerals, text[k]);
+            numeral = Numeral(text[k]);
         // A numeral word with its measure word (几个): the numeral counts.
         std::uint32_t last = w.end;
         if (!numeral && w.wordClass == format::kNumeral && w.end - w.begin == 2 && In(kDigits, text[w.begin]) &&

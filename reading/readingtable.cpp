@@ -293,11 +293,30 @@ std::shared_ptr<ReadingTable> ReadingTable::Load(const unsigned char* base, std:
 
 ReadingTable::WordForm ReadingTable::FormOf(std::uint32_t key) const
 {
-    const auto it = std::lower_bound(forms_.begin(), forms_.end(), key,
-                                     [](const format::WordForm& f, std::uint32_t k) { return f.key < k; });
-    if (it == forms_.end() || it->key != key)
+    if (forms_.empty())
         return {};
-    return {it->capitals, it->spaces, it->hyphens, (it->flags & format::kSurnameFlag) != 0};
+    // A hash table over the forms, built on the first call: only writing by
+    // word asks.
+    std::call_once(formsIndexed_, [this] {
+        int bits = 4;
+        while ((std::size_t{1} << bits) < 2 * forms_.size())
+            ++bits;
+        formShift_ = 32 - bits;
+        formSlots_.assign(std::size_t{1} << bits, 0);
+        for (std::size_t i = 0; i < forms_.size(); ++i) {
+            std::uint32_t h = (forms_[i].key * format::kHashA) >> formShift_;
+            while (formSlots_[h])
+                h = (h + 1) & static_cast<std::uint32_t>(formSlots_.size() - 1);
+            formSlots_[h] = static_cast<std::uint32_t>(i + 1);
+        }
+    });
+    const auto mask = static_cast<std::uint32_t>(formSlots_.size() - 1);
+    for (std::uint32_t h = (key * format::kHashA) >> formShift_; formSlots_[h]; h = (h + 1) & mask) {
+        const format::WordForm& f = forms_[formSlots_[h] - 1];
+        if (f.key == key)
+            return {f.capitals, f.spaces, f.hyphens, (f.flags & format::kSurnameFlag) != 0};
+    }
+    return {};
 }
 
 std::vector<std::pair<char32_t, char32_t>> ReadingTable::SimplifiedForms() const

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -217,6 +218,9 @@ private:
     std::span<const std::uint64_t> pairFilter_;
     std::span<const std::uint32_t> simplifiedOf_;
     std::span<const format::WordForm> forms_;
+    mutable std::once_flag formsIndexed_;
+    mutable std::vector<std::uint32_t> formSlots_; // FormOf's: index + 1 into forms_, 0 empty
+    mutable int formShift_ = 32;
     std::uint16_t unknownCost_ = 0;
     std::size_t maxWordLength_ = 1;
 };
