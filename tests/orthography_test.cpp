@@ -66,6 +66,7 @@ TEST(Orthography, WritesWordsAsTheStandardDoes)
         {"places: specific and generic", "北京大学在海淀区。", "Běijīng Dàxué zài Hǎidiàn Qū."},
         {"places: specific and generic", "他去了长江和黄河。", "Tā qùle Cháng Jiāng hé Huáng Hé."},
         {"places: specific and generic", "上海市和浙江省。", "Shànghǎi Shì hé Zhèjiāng Shěng."},
+        {"places divided into their words", "四川盆地和青藏高原", "Sìchuān Péndì hé Qīng-Zàng Gāoyuán"},
         {"names", "毛泽东，诸葛亮，孔子。", "Máo Zédōng, Zhūgě Liàng, Kǒngzǐ."},
         {"names: compound surnames", "欧阳明是司马光的朋友。", "Ōuyáng Míng shì Sīmǎ Guāng de péngyou."},
         {"names: titles", "王老师，李先生。", "Wáng lǎoshī, Lǐ xiānsheng."},

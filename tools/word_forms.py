@@ -12,7 +12,11 @@ The rules, and the data each uses:
   writes with capitals; each capitalised syllable after the first starts a
   word of its own, as CC-CEDICT writes them: Běijīng Dàxué, Máo Zédōng,
   Cháng Jiāng, Běijīng Shì; a compound surname stays one word (Zhūgě
-  Liàng).
+  Liàng). A place or organisation (jieba's ns, nt) that CC-CEDICT writes as
+  one word of four syllables or more and that falls wholly into dictionary
+  words is divided, each word capitalised (Sìchuān Péndì); two capitalised
+  abbreviations before a word are coordinated with a hyphen (Qīng-Zàng
+  Gāoyuán).
 - Four-character idioms (CC-CEDICT's "(idiom)", jieba's tag i) are written
   in two halves with a hyphen (yīfān-fēngshùn), but those that do not fall
   into two halves of two, told by their classical function words (而 as the
@@ -76,11 +80,28 @@ def word_form(word, entry, tag, words):
         return None
     capitals = spaces = hyphens = 0
     if entry.capitalised and len(entry.capitals) == n:
-        for k, cap in enumerate(entry.capitals):
-            if cap:
-                capitals |= 1 << k
-                if k:
-                    spaces |= 1 << k
+        starts = [k for k, cap in enumerate(entry.capitals) if cap]
+        for k in starts:
+            capitals |= 1 << k
+            if k:
+                spaces |= 1 << k
+        # A place or organisation CC-CEDICT writes as one word that falls
+        # into words of its own: each a capitalised word (四川盆地 Sìchuān
+        # Péndì).
+        # Two abbreviations before a word, as CC-CEDICT capitalises both
+        # (青藏高原 Qing1 Zang4 gao1 yuan2): coordinated with a hyphen, the
+        # word apart (Qīng-Zàng Gāoyuán).
+        if tag in ("ns", "nt"):
+            ends = starts[1:] + [n]
+            for (a, b), c in zip(zip(starts, ends), ends[1:] + [n]):
+                if b - a >= 4:
+                    for k in division(word[a:b], words) or ():
+                        capitals |= 1 << (a + k)
+                        spaces |= 1 << (a + k)
+                if b - a == 1 and b < n and c - b >= 3 and word[b + 1:c] in words:
+                    spaces = (spaces & ~(1 << b)) | 1 << (b + 1)
+                    hyphens |= 1 << b
+                    capitals |= 1 << (b + 1)
     elif n == 4 and word[0] == word[1] and word[2] == word[3] and word[0] != word[2]:
         hyphens = 1 << 2
     elif n == 4 and idiom(word, entry, tag):
