@@ -5,10 +5,21 @@
 
 namespace lumetra::render {
 
+namespace {
+
+// Writing by word needs the written words.
+reading::ReadOptions ByWordIfWritten(reading::ReadOptions read, const WriteOptions& write)
+{
+    read.byWord = read.byWord || write.byWord;
+    return read;
+}
+
+} // namespace
+
 ReadingLines::ReadingLines(std::shared_ptr<const reading::ReadingTable> table, const reading::ReadOptions& read,
                            const WriteOptions& write, std::shared_ptr<const reading::UserWords> user,
                            Script pageScript)
-    : reader_(std::make_unique<const reading::Reader>(std::move(table), read, std::move(user))),
+    : reader_(std::make_unique<const reading::Reader>(std::move(table), ByWordIfWritten(read, write), std::move(user))),
       writer_(*reader_, write, pageScript)
 {
 }

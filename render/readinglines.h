@@ -23,7 +23,8 @@ namespace lumetra::render {
 // (reading/linedecoder.h), read (reading/reader.h) and written
 // (render/writer.h). A line's context is the line itself; a final CR is
 // kept in text output but is not context. The document's head and tail
-// are render/document.h's; `pageScript` is the one its head says.
+// are render/document.h's; `pageScript` is the one its head says. Writing
+// by word (WriteOptions::byWord) reads by word whatever `read` says.
 class ReadingLines : public LineConverter {
 public:
     ReadingLines(std::shared_ptr<const reading::ReadingTable> table, const reading::ReadOptions& read,
