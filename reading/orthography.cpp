@@ -61,8 +61,10 @@ Orthography::Orthography(const ReadingTable& table)
 
 bool Orthography::ClauseEndsAfter(const ReadLine& line, std::size_t k) const
 {
+    // Past closing marks, a few at most: what follows a character is
+    // looked at no further than that.
     std::size_t j = k + 1;
-    while (j < line.context && In(kClosing, line.text[j]))
+    while (j < line.context && j < k + 8 && In(kClosing, line.text[j]))
         ++j;
     return j >= line.context || In(kClauseEnds, line.text[j]);
 }

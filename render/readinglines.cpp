@@ -2,6 +2,9 @@
 
 #include "reading/linedecoder.h"
 #include "reading/reader.h"
+#include "text/utf8transliterator.h"
+
+#include <algorithm>
 
 namespace lumetra::render {
 
@@ -112,6 +115,103 @@ std::vector<std::string> ReadingLines::ConvertStretches(std::string_view paragra
         from = to;
     }
     return out;
+}
+
+class ReadingLines::Windowed : public LineConverter::LongLine {
+public:
+    Windowed(const ReadingLines& lines, bool replaceInvalid, std::uint64_t number)
+        : lines_(lines),
+          reader_(*lines.reader_),
+          replace_(replaceInvalid)
+    {
+        c_.number = number;
+    }
+
+    Fed Feed(const char* in, std::size_t n, bool end, bool lineFeed, const Write& write) override
+    {
+        static constexpr std::size_t kAfter = 16, kBefore = 4; // characters of context
+        const LineWriter& writer = lines_.writer_;
+        const auto* const base = reinterpret_cast<const unsigned char*>(in);
+        std::size_t pos = 0;
+        std::size_t window = lines_.window_;
+        for (;;) {
+            const std::size_t remaining = n - pos;
+            if (!end && remaining < window)
+                return {pos, false}; // more to come first
+            std::size_t size = std::min(remaining, window);
+            const bool last = end && size == remaining;
+            if (!last)
+                size = CompleteUtf8Prefix(in + pos, size);
+            line_.Reserve(size);
+            const reading::DecodedLine decoded =
+                reading::DecodeLine(base + pos, base + pos + size, reader_.Table(), replace_, line_);
+            reader_.Read(line_, writer.NeedsSources());
+            Room(size);
+            char* out = out_.get();
+            if (last || decoded.invalid) {
+                if (!c_.begun)
+                    out = writer.Begin(line_, c_, out);
+                // The line's end, or where it stops being readable.
+                out = writer.Continue(line_, skip_, line_.size, c_, out);
+                write(out_.get(), static_cast<std::size_t>(out - out_.get()));
+                writer.End(c_, write);
+                if (decoded.invalid)
+                    return {pos + static_cast<std::size_t>(decoded.stop - (base + pos)), true};
+                if (lineFeed || writer.EndsEveryLine())
+                    write("\n", 1);
+                return {n, false};
+            }
+            // The last place far enough from the window's end where a read
+            // character meets one that is not; else two that are not.
+            const std::size_t m = line_.context;
+            std::size_t cut = 0;
+            for (int pass = 0; pass < 2 && cut == 0; ++pass)
+                for (std::size_t k = m > kAfter ? m - kAfter : 0; k > skip_ && cut == 0; --k) {
+                    const bool a = line_.entries[k - 1] != nullptr, b = line_.entries[k] != nullptr;
+                    if (pass == 0 ? a != b : !a && !b)
+                        cut = k;
+                }
+            if (cut == 0) {
+                // One run across the window: a larger one.
+                if (size == remaining)
+                    return {pos, false};
+                window *= 2;
+                continue;
+            }
+            if (!c_.begun)
+                out = writer.Begin(line_, c_, out);
+            out = writer.Continue(line_, skip_, cut, c_, out);
+            write(out_.get(), static_cast<std::size_t>(out - out_.get()));
+            const std::size_t next = cut - std::min(cut, kBefore);
+            pos += line_.start[next];
+            skip_ = cut - next;
+            window = lines_.window_;
+        }
+    }
+
+private:
+    void Room(std::size_t bytes)
+    {
+        const std::size_t bound = lines_.OutputBound(bytes);
+        if (bound > outSize_) {
+            out_.reset(new char[bound]);
+            outSize_ = bound;
+        }
+    }
+
+    const ReadingLines& lines_;
+    reading::Reader reader_;
+    bool replace_;
+    reading::ReadLine line_;
+    LineWriter::Continued c_;
+    std::size_t skip_ = 0; // characters at the window's start written already
+    std::unique_ptr<char[]> out_;
+    std::size_t outSize_ = 0;
+};
+
+std::unique_ptr<LineConverter::LongLine> ReadingLines::StartLongLine(bool replaceInvalid, std::uint64_t line) const
+{
+    return std::make_unique<Windowed>(*this, replaceInvalid, line);
 }
 
 } // namespace lumetra::render

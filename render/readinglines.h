@@ -38,6 +38,18 @@ public:
     unsigned FirstPartPercent() const override { return 52; } // reading ahead is little next to choosing readings
     bool NumbersLines() const override { return writer_.Options().format == Format::Json; }
     bool WholeLines() const override { return true; }
+    // A long line read in windows of about WindowBytes() each, cut where
+    // the readings on both sides do not depend on each other: between a
+    // character the table reads and one it does not, 16 characters or more
+    // before the window's end, the next window starting 4 characters before
+    // the cut (every rule looks at most two characters and, inside its run,
+    // the words, around a character). A window with no such place grows
+    // until it has one (a run of read characters longer than a window).
+    // The output is what reading the line whole gives, but for JSON's
+    // layout (LineWriter::Continued).
+    std::unique_ptr<LongLine> StartLongLine(bool replaceInvalid, std::uint64_t line) const override;
+    std::size_t WindowBytes() const { return window_; }
+    void SetWindowBytes(std::size_t bytes) { window_ = bytes; } // small ones for tests
 
     // Text held in memory (lines kept, invalid sequences read as U+FFFD),
     // its first line numbered `firstLine`: what Convert writes for it.
@@ -51,8 +63,10 @@ public:
     std::vector<std::string> ConvertStretches(std::string_view paragraph, std::span<const std::size_t> ends) const;
 
 private:
+    class Windowed;
     std::unique_ptr<const reading::Reader> reader_;
     LineWriter writer_;
+    std::size_t window_ = 128 << 10;
 };
 
 } // namespace lumetra::render

@@ -96,14 +96,24 @@ Speller::Speller(const reading::Reader& reader, const WriteOptions& options)
 void Speller::Spell(const ReadLine& line, std::string& out, std::vector<Token>* tokens,
                     std::vector<std::pair<std::size_t, std::size_t>>* spans) const
 {
-    enum class Last { Start, Blank, Word, Close, Open, Text };
-    Last last = Last::Start;
-    bool sentence = true;  // the next word starts a sentence
-    bool apart = false;    // an interpunct since the last word
-    char32_t lastMark = 0; // the last closing mark's character
-    const std::uint16_t* const ids = line.syllables;
+    State state;
     if (spans)
         spans->assign(line.context + 1, {0, 0});
+    Spell(line, 0, line.context, state, out, tokens, spans);
+    if (spans)
+        (*spans)[line.context] = {out.size(), out.size()};
+    out.append(line.Bytes(line.context, line.size));
+}
+
+void Speller::Spell(const ReadLine& line, std::size_t from, std::size_t to, State& state, std::string& out,
+                    std::vector<Token>* tokens, std::vector<std::pair<std::size_t, std::size_t>>* spans) const
+{
+    using Last = State::Last;
+    Last& last = state.last;
+    bool& sentence = state.sentence;
+    bool& apart = state.apart;
+    char32_t& lastMark = state.lastMark;
+    const std::uint16_t* const ids = line.syllables;
     auto open = [&](bool word, std::size_t k) {
         if (tokens)
             tokens->push_back({static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(k + 1), out.size(), 0, word});
@@ -115,7 +125,7 @@ void Speller::Spell(const ReadLine& line, std::string& out, std::vector<Token>* 
         }
     };
     bool inText = false; // the last token is other text
-    for (std::size_t k = 0; k < line.context; ++k) {
+    for (std::size_t k = from; k < to; ++k) {
         const std::uint16_t id = ids[k];
         if (id != ReadingTable::kNoSyllable) {
             const std::uint8_t s = line.spelling[k];
@@ -212,9 +222,6 @@ void Speller::Spell(const ReadLine& line, std::string& out, std::vector<Token>* 
             (*spans)[k].second = out.size();
         extend(k);
     }
-    if (spans)
-        (*spans)[line.context] = {out.size(), out.size()};
-    out.append(line.Bytes(line.context, line.size));
 }
 
 } // namespace lumetra::render

@@ -55,6 +55,20 @@ public:
     void Spell(const reading::ReadLine& line, std::string& out, std::vector<Token>* tokens,
                std::vector<std::pair<std::size_t, std::size_t>>* spans) const;
 
+    // Where the writing stands after a character, for a line written in
+    // pieces.
+    struct State {
+        enum class Last { Start, Blank, Word, Close, Open, Text } last = Last::Start;
+        bool sentence = true;  // the next word starts a sentence
+        bool apart = false;    // an interpunct since the last word
+        char32_t lastMark = 0; // the last closing mark's character
+    };
+    // The characters [from, to) of the line's context, from `state` on (the
+    // characters before them are context only); `spans`, when given, is
+    // indexed by character and has room for them.
+    void Spell(const reading::ReadLine& line, std::size_t from, std::size_t to, State& state, std::string& out,
+               std::vector<Token>* tokens, std::vector<std::pair<std::size_t, std::size_t>>* spans) const;
+
     // A syllable as written in the style, in lower case.
     std::string_view Lower(std::uint16_t id) const { return lower_[id]; }
 

@@ -5,6 +5,7 @@
 #include "render/speller.h"
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -144,10 +145,15 @@ char* LineWriter::RubyOpen(const ReadLine& line, char* out) const
 
 char* LineWriter::Ruby(const ReadLine& line, char* out) const
 {
-    const std::size_t shown = line.context;
     out = RubyOpen(line, out);
+    out = RubyRange(line, 0, line.context, out);
+    return Put(out, "</div>");
+}
+
+char* LineWriter::RubyRange(const ReadLine& line, std::size_t from, std::size_t shown, char* out) const
+{
     const ReadingTable& table = *table_;
-    for (std::size_t k = 0; k < shown;) {
+    for (std::size_t k = from; k < shown;) {
         const std::uint16_t syllable = line.syllables[k];
         if (syllable == ReadingTable::kNoSyllable) {
             // A stretch of characters without readings, escaped.
@@ -193,21 +199,28 @@ char* LineWriter::Ruby(const ReadLine& line, char* out) const
         out = Put(out, kRubyClose);
         ++k;
     }
-    return Put(out, "</div>");
+    return out;
 }
 
 char* LineWriter::Json(const ReadLine& line, std::uint64_t number, char* out) const
 {
-    const std::size_t shown = line.context;
     out = Put(out, "{\"line\":");
     out = Put(out, std::to_string(number));
     out = Put(out, ",\"text\":\"");
-    out = Stretch(out, line, 0, shown, PutJson);
+    out = Stretch(out, line, 0, line.context, PutJson);
     out = Put(out, "\",\"tokens\":[");
+    bool first = true;
+    out = JsonRange(line, 0, line.context, first, out);
+    return Put(out, "]}");
+}
+
+char* LineWriter::JsonRange(const ReadLine& line, std::size_t from, std::size_t shown, bool& first, char* out) const
+{
     const ReadingTable& table = *table_;
-    for (std::size_t k = 0; k < shown;) {
+    for (std::size_t k = from; k < shown;) {
         const std::uint16_t syllable = line.syllables[k];
-        out = Put(out, k ? ",{\"text\":\"" : "{\"text\":\"");
+        out = Put(out, first ? "{\"text\":\"" : ",{\"text\":\"");
+        first = false;
         if (syllable == ReadingTable::kNoSyllable) {
             // A stretch of characters without readings, as it is.
             std::size_t j = k + 1;
@@ -233,27 +246,23 @@ char* LineWriter::Json(const ReadLine& line, std::uint64_t number, char* out) co
         out = Put(out, "\"}");
         ++k;
     }
-    return Put(out, "]}");
+    return out;
 }
 
-namespace {
-
 // One thread's line written by word.
-struct Spelled {
+struct LineWriter::Spelled {
     std::string text;
     std::vector<Speller::Token> tokens;
     std::vector<std::pair<std::size_t, std::size_t>> spans;
 };
 
-Spelled& ThreadSpelled()
+LineWriter::Spelled& LineWriter::ThreadSpelled()
 {
     thread_local Spelled spelled;
     spelled.text.clear();
     spelled.tokens.clear();
     return spelled;
 }
-
-} // namespace
 
 char* LineWriter::WordText(const ReadLine& line, std::size_t from, std::size_t to, char* out) const
 {
@@ -273,8 +282,18 @@ char* LineWriter::WordText(const ReadLine& line, std::size_t from, std::size_t t
 char* LineWriter::WordRuby(const ReadLine& line, char* out) const
 {
     out = RubyOpen(line, out);
+    Speller::State state;
+    out = WordRubyRange(line, 0, line.context, state, out);
+    return Put(out, "</div>");
+}
+
+char* LineWriter::WordRubyRange(const ReadLine& line, std::size_t from, std::size_t to, Speller::State& state,
+                                char* out) const
+{
     Spelled& s = ThreadSpelled();
-    speller_->Spell(line, s.text, &s.tokens, options_.toneColours ? &s.spans : nullptr);
+    if (options_.toneColours)
+        s.spans.assign(line.context + 1, {0, 0});
+    speller_->Spell(line, from, to, state, s.text, &s.tokens, options_.toneColours ? &s.spans : nullptr);
     const std::string_view text = s.text;
     for (const Speller::Token& token : s.tokens) {
         if (!token.word) {
@@ -300,7 +319,7 @@ char* LineWriter::WordRuby(const ReadLine& line, char* out) const
         }
         out = Put(out, kRubyClose);
     }
-    return Put(out, "</div>");
+    return out;
 }
 
 char* LineWriter::WordJson(const ReadLine& line, std::uint64_t number, char* out) const
@@ -317,6 +336,13 @@ char* LineWriter::WordJson(const ReadLine& line, std::uint64_t number, char* out
     out = PutJson(out, text.substr(0, text.size() - cr));
     out = Put(out, "\",\"tokens\":[");
     bool first = true;
+    out = WordJsonTokens(line, s, first, out);
+    return Put(out, "]}");
+}
+
+char* LineWriter::WordJsonTokens(const ReadLine& line, const Spelled& s, bool& first, char* out) const
+{
+    const std::string_view text = s.text;
     for (const Speller::Token& token : s.tokens) {
         out = Put(out, first ? "{\"text\":\"" : ",{\"text\":\"");
         first = false;
@@ -335,7 +361,76 @@ char* LineWriter::WordJson(const ReadLine& line, std::uint64_t number, char* out
             out = Put(out, "\"}");
         }
     }
-    return Put(out, "]}");
+    return out;
+}
+
+// A line written window by window.
+
+char* LineWriter::Begin(const ReadLine& window, Continued& c, char* out) const
+{
+    c.begun = true;
+    switch (options_.format) {
+    case Format::Text: return out;
+    case Format::Ruby: return RubyOpen(window, out);
+    case Format::Json:
+        out = Put(out, "{\"line\":");
+        out = Put(out, std::to_string(c.number));
+        return Put(out, ",\"tokens\":[");
+    }
+    return out;
+}
+
+char* LineWriter::Continue(const ReadLine& window, std::size_t from, std::size_t to, Continued& c, char* out) const
+{
+    const bool last = to >= window.size;
+    const std::size_t shown = std::min(to, window.context);
+    switch (options_.format) {
+    case Format::Text:
+        if (!speller_)
+            return WriteText(window, from, to, out);
+        {
+            Spelled& s = ThreadSpelled();
+            speller_->Spell(window, from, shown, c.spell, s.text, nullptr, nullptr);
+            out = Put(out, s.text);
+            return last ? Put(out, window.Bytes(window.context, window.size)) : out;
+        }
+    case Format::Ruby:
+        return speller_ ? WordRubyRange(window, from, shown, c.spell, out) : RubyRange(window, from, shown, out);
+    case Format::Json: {
+        // The line's text after its tokens: kept on disk until then.
+        std::string& spill = c.scratch;
+        spill.resize((window.start[shown] - window.start[from]) * 6 + 16);
+        spill.resize(static_cast<std::size_t>(Stretch(spill.data(), window, from, shown, PutJson) - spill.data()));
+        c.text.Append(spill.data(), spill.size());
+        if (!speller_)
+            return JsonRange(window, from, shown, c.firstToken, out);
+        Spelled& s = ThreadSpelled();
+        speller_->Spell(window, from, shown, c.spell, s.text, &s.tokens, nullptr);
+        spill.resize(s.text.size() * 6 + 16);
+        spill.resize(static_cast<std::size_t>(PutJson(spill.data(), s.text) - spill.data()));
+        c.written.Append(spill.data(), spill.size());
+        return WordJsonTokens(window, s, c.firstToken, out);
+    }
+    }
+    return out;
+}
+
+void LineWriter::End(Continued& c, const std::function<void(const char*, std::size_t)>& write) const
+{
+    auto put = [&](std::string_view s) { write(s.data(), s.size()); };
+    switch (options_.format) {
+    case Format::Text: break;
+    case Format::Ruby: put("</div>"); break;
+    case Format::Json:
+        put("],\"text\":\"");
+        c.text.Drain(write);
+        if (speller_) {
+            put("\",\"written\":\"");
+            c.written.Drain(write);
+        }
+        put("\"}");
+        break;
+    }
 }
 
 } // namespace lumetra::render

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "base/spillfile.h"
 #include "render/document.h"
 #include "render/options.h"
+#include "render/speller.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,8 +20,6 @@ class ReadLine;
 } // namespace lumetra::reading
 
 namespace lumetra::render {
-
-class Speller;
 
 // Writes read lines in one of the formats, each line without its line
 // feed:
@@ -72,7 +73,30 @@ public:
     // readings the whole line gave them.
     char* WriteText(const reading::ReadLine& line, std::size_t from, std::size_t to, char* out) const;
 
+    // A line too long to hold whole, written window by window: each window
+    // read with the text around it, and written from `from` to `to` (its
+    // characters; `to` at the window's size takes the line's CR too).
+    // - Text and pages: what Write writes, in pieces; a page's block says the
+    //   first window's script.
+    // - Json: {"line":N,"tokens":[…],"text":"…"} ("written" after "text" by
+    //   word): the text, kept on disk until then, after the tokens, and a
+    //   stretch of other text longer than a window in several tokens.
+    struct Continued {
+        std::uint64_t number = 1;
+        bool begun = false;
+        bool firstToken = true;
+        Speller::State spell;
+        SpillFile text, written;
+        std::string scratch;
+    };
+    char* Begin(const reading::ReadLine& window, Continued& c, char* out) const;
+    char* Continue(const reading::ReadLine& window, std::size_t from, std::size_t to, Continued& c, char* out) const;
+    // Ends the line (without its line feed), through `write`.
+    void End(Continued& c, const std::function<void(const char*, std::size_t)>& write) const;
+
 private:
+    struct Spelled;
+    static Spelled& ThreadSpelled();
     // A syllable as written, with the space that follows it in text; copied
     // whole, so the output needs sizeof(bytes) of slack.
     struct Rendered {
@@ -83,9 +107,14 @@ private:
     char* Ruby(const reading::ReadLine& line, char* out) const;
     char* Json(const reading::ReadLine& line, std::uint64_t number, char* out) const;
     char* RubyOpen(const reading::ReadLine& line, char* out) const;
+    char* RubyRange(const reading::ReadLine& line, std::size_t from, std::size_t to, char* out) const;
+    char* JsonRange(const reading::ReadLine& line, std::size_t from, std::size_t to, bool& first, char* out) const;
     char* WordText(const reading::ReadLine& line, std::size_t from, std::size_t to, char* out) const;
     char* WordRuby(const reading::ReadLine& line, char* out) const;
+    char* WordRubyRange(const reading::ReadLine& line, std::size_t from, std::size_t to, Speller::State& state,
+                        char* out) const;
     char* WordJson(const reading::ReadLine& line, std::uint64_t number, char* out) const;
+    char* WordJsonTokens(const reading::ReadLine& line, const Spelled& s, bool& first, char* out) const;
 
     const reading::ReadingTable* table_;
     WriteOptions options_;

@@ -258,6 +258,45 @@ private:
         capacity_ = capacity;
     }
 
+    // A line longer than the buffer, fed to `line` as it is read; returns
+    // with the rest of the input after its line feed in input_[current]
+    // (`have` bytes), and whether the input has ended.
+    bool ConvertLongLine(LineConverter::LongLine& line, Sink& out, int current, std::size_t& have, bool eof)
+    {
+        const auto write = [&out](const char* data, std::size_t n) { out.Write(data, n); };
+        for (;;) {
+            char* cur = input_[current].get();
+            const void* lf = std::memchr(cur, '\n', have);
+            const std::size_t bytes = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - cur) : have;
+            const bool end = lf || eof;
+            const LineConverter::LongLine::Fed fed = line.Feed(cur, bytes, end, lf != nullptr, write);
+            position_.Apply(Position::Measure(0, cur, cur + fed.consumed));
+            if (fed.invalid) {
+                std::u16string ignored;
+                const DecodeStatus status = Decode(InputEncoding::Utf8, cur + fed.consumed,
+                                                   std::min<std::size_t>(bytes - fed.consumed, 4), true, false, ignored);
+                BadInput(fed.consumed, cur + fed.consumed, status);
+            }
+            position_.byte += fed.consumed;
+            std::size_t used = fed.consumed;
+            if (end) {
+                if (lf) {
+                    position_.Apply(Position::Measure(1, cur + bytes + 1, cur + bytes + 1));
+                    ++position_.byte;
+                    ++used;
+                }
+                std::memmove(cur, cur + used, have - used);
+                have -= used;
+                return eof;
+            }
+            std::memmove(cur, cur + used, have - used);
+            have -= used;
+            if (have == capacity_)
+                Grow(current, have); // nothing it could cut in all of it: a larger piece at once
+            eof = !ReadSome(input_[current].get(), have);
+        }
+    }
+
     // The native rule on UTF-8, the bulk case. Each piece of whole lines is
     // cut in two at a line feed; the first part is converted on a second
     // thread while this one reads ahead and converts the second part (the
@@ -280,7 +319,12 @@ private:
                 eof = !ReadSome(cur, have);
             std::size_t cut = eof ? have : EndOfLastLine(InputEncoding::Utf8, cur, have);
             if (cut == 0 && !eof && utf8_->WholeLines()) {
-                // A line longer than the buffers: they grow until it fits.
+                // A line longer than the buffers: read in windows where the
+                // converter can, else the buffers grow until it fits.
+                if (std::unique_ptr<LineConverter::LongLine> line = utf8_->StartLongLine(replace, position_.line)) {
+                    eof = ConvertLongLine(*line, out, current, have, eof);
+                    continue;
+                }
                 Grow(current, have);
                 continue;
             }

@@ -673,7 +673,7 @@ TEST(PinyinCli, JsonLinesAndNames)
 // A line longer than the tool's 1 MiB pieces is read as one line: a word
 // across the place of the cut keeps its reading, a page keeps one block and
 // JSON one object for it. The line after it reads as before.
-TEST(PinyinCli, ALineLongerThanAPieceIsReadWhole)
+TEST(PinyinCli, ALineLongerThanAPieceIsReadAsAWhole)
 {
     const QByteArray filler((1 << 20) - 1, 'a'); // the piece ends inside 银 (or 一)
     const struct {
@@ -685,7 +685,8 @@ TEST(PinyinCli, ALineLongerThanAPieceIsReadWhole)
         {{"--context"}, "银行", "yín háng ", "xíng zǒu "},
         {{"--context", "--sandhi"}, "一个", "yí gè ", "xíng zǒu "},
         {{"--format=ruby"}, "银行", "<rt lang=\"zh-Latn-pinyin\">háng</rt><rp>)</rp></ruby></div>", "xíng</rt>"},
-        {{"--format=json"}, "银行", "\"reading\":\"háng\",\"readings\":[\"xíng\",\"háng\",\"héng\"],\"source\":\"word\"}]}",
+        // (The text of a line read in windows after its tokens.)
+        {{"--format=json"}, "银行", "\"reading\":\"háng\",\"readings\":[\"xíng\",\"háng\",\"héng\"],\"source\":\"word\"}],\"text\":\"",
          "\"reading\":\"xíng\""},
     };
     for (const auto& c : cases) {
@@ -700,7 +701,8 @@ TEST(PinyinCli, ALineLongerThanAPieceIsReadWhole)
                 ++count;
             }
         ASSERT_EQ(count, 1) << what;
-        EXPECT_TRUE(lines[at].endsWith(c.tail)) << what << ": " << lines[at].right(120).toStdString();
+        const QByteArray line = what == "--format=json" ? lines[at].left(lines[at].lastIndexOf("\"text\":\"") + 8) : lines[at];
+        EXPECT_TRUE(line.endsWith(c.tail)) << what << ": " << line.right(120).toStdString();
         ASSERT_LT(at + 1, lines.size()) << what;
         EXPECT_TRUE(lines[at + 1].contains(c.next)) << what << ": " << lines[at + 1].toStdString();
     }

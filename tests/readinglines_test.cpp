@@ -302,3 +302,115 @@ TEST(ReadingLines, PagesAndJsonByWordCarryTheWrittenWords)
     EXPECT_EQ(tokens[4].toObject()["written"].toString(), QString::fromUtf8(")&<b>"));
     EXPECT_EQ(QJsonDocument::fromJson(rows[2]).object()["written"].toString(), QString::fromUtf8("Wén."));
 }
+
+namespace {
+
+const std::shared_ptr<const ReadingTable>& Installed()
+{
+    static const auto table = ReadingTable::Open(lumetra::reading::DefaultTablePath());
+    return table;
+}
+
+// A line fed as the stream feeds one longer than its buffer: `piece`
+// bytes read at a time, what the converter leaves given again.
+struct Fed {
+    std::string out;
+    bool invalid = false;
+    std::size_t consumed = 0;
+};
+Fed FeedInPieces(const ReadingLines& lines, const std::string& line, std::size_t piece, bool replace = true)
+{
+    Fed r;
+    const auto write = [&r](const char* data, std::size_t n) { r.out.append(data, n); };
+    std::unique_ptr<lumetra::LineConverter::LongLine> long_ = lines.StartLongLine(replace, 7);
+    std::size_t dropped = 0, have = 0;
+    for (;;) {
+        have = std::min(line.size(), have + piece);
+        const bool end = have == line.size();
+        const auto fed = long_->Feed(line.data() + dropped, have - dropped, end, true, write);
+        dropped += fed.consumed;
+        if (fed.invalid || end) {
+            r.invalid = fed.invalid;
+            r.consumed = dropped;
+            return r;
+        }
+    }
+}
+
+} // namespace
+
+// A line read in windows gives what it gives read whole (JSON's layout
+// aside), in every format, by word too, however the pieces come; a run
+// longer than a window makes the window grow.
+TEST(ReadingLines, LongLinesReadInWindowsAsWhole)
+{
+    std::string text;
+    for (const char* s : {"银行行长说：“我们明天去北京。”他高高兴兴地走进来了，", "一百二十五个人在二〇〇八年来到北京大学。",
+                          "abc 长大了吗？", "第一百二十名……西安的朋友", "\x01<b>&", "看看，人人，天天。"})
+        text += s;
+    std::string line;
+    while (line.size() < 6000)
+        line += text;
+    std::string run;
+    while (run.size() < 2000)
+        run += "银行行长说我们明天去北京";
+    for (const Format format : {Format::Text, Format::Ruby, Format::Json})
+        for (const bool byWord : {false, true})
+            for (const std::string* input : {&line, &run}) {
+                lumetra::reading::ReadOptions read;
+                read.sandhi = !byWord;
+                WriteOptions write;
+                write.format = format;
+                write.byWord = byWord;
+                ReadingLines lines(Installed(), read, write);
+                lines.SetWindowBytes(128);
+                std::string whole = lines.ConvertText(*input + "\n", 7);
+                for (const std::size_t piece : {std::size_t{97}, std::size_t{1000}, input->size()}) {
+                    const Fed fed = FeedInPieces(lines, *input, piece);
+                    EXPECT_FALSE(fed.invalid);
+                    std::string expected = whole;
+                    if (format == Format::Json) {
+                        // The text after the tokens, and other text in as
+                        // many tokens as windows cut it.
+                        const QJsonObject a = QJsonDocument::fromJson(QByteArray::fromStdString(whole)).object();
+                        const QJsonObject b = QJsonDocument::fromJson(QByteArray::fromStdString(fed.out)).object();
+                        EXPECT_EQ(a["line"], b["line"]);
+                        EXPECT_EQ(a["text"], b["text"]);
+                        EXPECT_EQ(a["written"], b["written"]);
+                        auto words = [](const QJsonArray& tokens) {
+                            QJsonArray out;
+                            for (const QJsonValue& t : tokens)
+                                if (t.toObject().contains("reading") || t.toObject().contains("syllables"))
+                                    out.append(t);
+                            return out;
+                        };
+                        EXPECT_EQ(words(a["tokens"].toArray()), words(b["tokens"].toArray()));
+                        EXPECT_EQ(fed.out.rfind("\"}\n"), fed.out.size() - 3);
+                        continue;
+                    }
+                    const auto diff = std::mismatch(fed.out.begin(), fed.out.end(), expected.begin(), expected.end());
+                    EXPECT_TRUE(fed.out == expected)
+                        << int(format) << byWord << " piece " << piece << " input " << input->size() << " at "
+                        << (diff.first - fed.out.begin()) << ": "
+                        << fed.out.substr(static_cast<std::size_t>(diff.first - fed.out.begin()), 60) << " | "
+                        << expected.substr(static_cast<std::size_t>(diff.second - expected.begin()), 60);
+                }
+            }
+}
+
+// Not readable further: what precedes the bad byte, and where it is.
+TEST(ReadingLines, ALongLineStopsAtAnInvalidSequence)
+{
+    std::string line;
+    while (line.size() < 3000)
+        line += "我们明天去北京。";
+    const std::size_t bad = line.size();
+    line += "\xFF银行";
+    const ReadingLines lines(Installed(), {}, {});
+    ReadingLines small(Installed(), {}, {});
+    small.SetWindowBytes(256);
+    const Fed fed = FeedInPieces(small, line, 1000, false);
+    EXPECT_TRUE(fed.invalid);
+    EXPECT_EQ(fed.consumed, bad);
+    EXPECT_EQ(fed.out, lines.ConvertText(line.substr(0, bad)));
+}

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 namespace lumetra {
 
@@ -40,6 +42,33 @@ public:
     // that reads characters in their context); otherwise a line longer than
     // the caller's buffer may come in pieces.
     virtual bool WholeLines() const { return false; }
+
+    // A line longer than the caller's buffer, for a converter of whole
+    // lines: fed as it comes, converted window by window with what it
+    // needs of the text around each, so that memory stays flat however
+    // long the line is. One thread's.
+    class LongLine {
+    public:
+        using Write = std::function<void(const char*, std::size_t)>;
+        virtual ~LongLine() = default;
+        struct Fed {
+            std::size_t consumed; // bytes the caller may drop; the rest come again, first, next time
+            bool invalid;         // stopped at an invalid sequence: `consumed` bytes precede it
+        };
+        // The line's next bytes [in, in + n), none a line feed; writes what
+        // they let it. With `end` the line ends after them (`lineFeed`: at
+        // a line feed): all is converted and the line ended. Without it,
+        // it may consume nothing (a stretch it cannot cut, longer than
+        // `n`): the caller then gives more at once.
+        virtual Fed Feed(const char* in, std::size_t n, bool end, bool lineFeed, const Write& write) = 0;
+    };
+    // Null where lines must come whole whatever they cost.
+    virtual std::unique_ptr<LongLine> StartLongLine(bool replaceInvalid, std::uint64_t line) const
+    {
+        (void)replaceInvalid;
+        (void)line;
+        return nullptr;
+    }
 };
 
 } // namespace lumetra
