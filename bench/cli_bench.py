@@ -16,6 +16,9 @@ is measured pinned to one CPU and free on all of them.
   time(--context); target >= 0.5), on the benchmark text and on 20 MiB of
   the development set's sentences (about nine characters in ten Chinese);
 - peak RSS of both modes on 20 and 200 MiB;
+- peak RSS and time on one line of 10, 50 and 200 MB (the development
+  sentences without their line feeds), in context, with tone changes, tone
+  numbers, pages, JSON and by word (target: below 48 MB, flat);
 - with --baseline, this build against the lumetra-pinyin of another build
   folder (an older checkout, say), in every mode and on both texts.
 """
@@ -152,6 +155,25 @@ def main():
             if base:
                 print("  baseline: 20 MiB %.1f MiB, 200 MiB %.1f MiB" % (peak_rss_mib([base, *mode, mixed]),
                                                                        peak_rss_mib([base, *mode, big])))
+        print("\n== one long line: peak RSS (MiB) and seconds, at 10 / 50 / 200 MB")
+        line = open(chinese, "rb").read().replace(b"\n", b"")
+        lines = {}
+        for mb in (10, 50, 200):
+            lines[mb] = os.path.join(tmp, "line%d.txt" % mb)
+            with open(lines[mb], "wb") as f:
+                for _ in range(mb * 1000000 // len(line) + 1):
+                    f.write(line)
+                f.write(b"\n")
+        for mode in (["--context"], ["--sandhi"], ["--tone=numbers"], ["--format=ruby"], ["--format=json"],
+                     ["--by-word"]):
+            figures = []
+            for mb in (10, 50, 200):
+                start = time.perf_counter()
+                rss = peak_rss_mib([tool, *mode, "--no-user-words", lines[mb]]) if mb < 200 else \
+                    int(subprocess.run([sys.executable, "-c", PEAK_RSS, tool, *mode, "--no-user-words", lines[mb]],
+                                       capture_output=True, text=True, check=True).stdout) / 1024
+                figures.append("%.1f MiB %.1f s" % (rss, (time.perf_counter() - start) / (3 if mb < 200 else 1)))
+            print("lumetra-pinyin %s: %s" % (" ".join(mode), " / ".join(figures)))
 
 
 if __name__ == "__main__":
