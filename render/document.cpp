@@ -33,7 +33,9 @@ Script ScriptOfEntries(const ReadingTable::Character* const* entries, std::size_
 // with the rarer characters (Ext-B and on), then the generic families;
 // lines as blocks with a hanging indent, so that a wrapped line is told
 // from a new one, and spaces as typed; readings that are not copied with
-// the text; a dark scheme; print sizes and margins for A4 and Letter.
+// the text, nor is the check box; a character's other readings on hover,
+// from an attribute that is not its accessible name; a dark scheme; print
+// sizes and margins for A4 and Letter.
 constexpr std::string_view kStyle =
     ":root { color-scheme: light dark; }\n"
     "body { margin: 1.5em 2em; font-size: 1.5em; line-height: 2.5;\n"
@@ -46,7 +48,11 @@ constexpr std::string_view kStyle =
     "  white-space: pre-wrap; }\n"
     "ruby { margin: 0 0.08em; }\n"
     "rt { font-size: 0.5em; font-family: \"DejaVu Sans\", \"Noto Sans\", sans-serif; }\n"
-    "rt, rp, .controls { user-select: none; -webkit-user-select: none; }\n"
+    "rt, rp, .controls, #hide-readings { user-select: none; -webkit-user-select: none; }\n"
+    "ruby[data-r] { position: relative; }\n"
+    "ruby[data-r]:hover::after { content: attr(data-r); position: absolute; left: 0; top: 100%; z-index: 1;\n"
+    "  font-size: 0.45em; line-height: 1.4; text-indent: 0; white-space: nowrap; padding: 0 0.3em;\n"
+    "  background: Canvas; color: CanvasText; border: 1px solid; pointer-events: none; }\n"
     ".cc { font-size: 0.6em; border: 1px solid; padding: 0 0.2em; }\n"
     ".controls { font-size: 0.6em; line-height: 1.5; margin-bottom: 1em; }\n"
     "#hide-readings:checked ~ main rt { visibility: hidden; }\n"

@@ -185,7 +185,7 @@ char* LineWriter::RubyRange(const ReadLine& line, std::size_t from, std::size_t 
             out = Put(out, " p");
             if (options_.markUncertain && (line.sources[k] == Source::Rule || line.sources[k] == Source::Default))
                 out = Put(out, " u");
-            out = Put(out, "\" title=\"");
+            out = Put(out, "\" data-r=\"");
             for (std::size_t m = 0; m < otherCount; ++m) {
                 if (m)
                     out = Put(out, ", ");

@@ -29,9 +29,10 @@ namespace lumetra::render {
 //   <br>, so that N lines give N blocks and read as lines without the
 //   style sheet; a line in the other script than the page's says so
 //   (<div lang="zh-Hant">); each read character as
-//     <ruby class="t2 p" title="háng, héng">行<rp>(</rp><rt
+//     <ruby class="t2 p" data-r="háng, héng">行<rp>(</rp><rt
 //     lang="zh-Latn-pinyin">xíng</rt><rp>)</rp></ruby>
-//   (t1-t5 its tone, 5 neutral; p and the title's other readings when it
+//   (t1-t5 its tone, 5 neutral; p and the other readings (data-r, out of
+//   the accessible name, shown on hover by the style) when it
 //   has another syllable, not counting the shown one's neutral or full form
 //   nor a reading written the same in the tone style; u when its reading came from a default or rule and
 //   the page marks those); other text escaped (render/markup.h).

@@ -539,7 +539,7 @@ TEST(PinyinCli, RubyIsOnePageForAllInputs)
     EXPECT_TRUE(r.out.endsWith("</ruby>&gt;</div>\n</main>\n</body>\n</html>\n")) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(">走<rp>(</rp><rt lang=\"zh-Latn-pinyin\">zǒu</rt><rp>)</rp></ruby></div>\n"
                                "<div>&lt;<ruby class=\"t2\">银"));
-    EXPECT_TRUE(r.out.contains("<ruby class=\"t2 p\" title=\"háng, héng\">行<rp>(</rp><rt lang=\"zh-Latn-pinyin\">xíng"))
+    EXPECT_TRUE(r.out.contains("<ruby class=\"t2 p\" data-r=\"háng, héng\">行<rp>(</rp><rt lang=\"zh-Latn-pinyin\">xíng"))
         << "in context: 行走 xíng zǒu";
     const RunResult one = RunCli({"--format=ruby", "--one-reading"}, "行走");
     EXPECT_TRUE(one.out.contains("<ruby class=\"t2\">行<rp>(</rp><rt lang=\"zh-Latn-pinyin\">háng</rt>"))

@@ -91,7 +91,7 @@ check(parse(page("我們的銀行\n")).get("lang") == "zh-Hant", "traditional")
 mixed = parse(page("我們的銀行在臺灣\n我们的银行\n"))
 check(blocks(mixed)[1].get("lang") == "zh-Hans", "a simplified line in a traditional page")
 
-# Classes: the tone of the reading chosen, p and a title for characters
+# Classes: the tone of the reading chosen, p and data-r for characters
 # with another syllable (not the shown one's neutral or full form, nor one
 # written the same in the tone style), u for those no word decided (with
 # --mark-uncertain).
@@ -107,7 +107,8 @@ CASES = [
 ]
 for text, options, expected in CASES:
     doc = parse(page(text, *options))
-    got = [(r.get("class"), r.get("title")) for r in doc.iter(NS + "ruby")]
+    got = [(r.get("class"), r.get("data-r")) for r in doc.iter(NS + "ruby")]
+    check(all(r.get("title") is None for r in doc.iter(NS + "ruby")), "no title: it would be the accessible name")
     check(got == expected, "classes of %s %s: %r" % (text, options, got))
 html = page("中", "--tone-colours")
 check(".t1 > rt { color: #B34700; }" in html, "tone colours")
