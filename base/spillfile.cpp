@@ -62,6 +62,13 @@ void SpillFile::Append(const char* data, std::size_t n)
     }
 }
 
+int SpillFile::Rewound()
+{
+    if (fd_ >= 0 && ::lseek(fd_, 0, SEEK_SET) < 0)
+        Fail(errno);
+    return fd_;
+}
+
 void SpillFile::Drain(const std::function<void(const char*, std::size_t)>& write)
 {
     if (fd_ < 0 || size_ == 0)

@@ -19,6 +19,9 @@ public:
     void Append(const char* data, std::size_t n);
     // Hands everything appended to `write`, in pieces, and empties the file.
     void Drain(const std::function<void(const char*, std::size_t)>& write);
+    // A descriptor that reads what was appended from its start (the file's
+    // own; -1 when nothing was), valid while the object is.
+    int Rewound();
 
 private:
     int fd_ = -1;

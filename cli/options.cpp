@@ -2,8 +2,12 @@
 
 #include <getopt.h>
 
+#include "text/encoding.h"
+
 #include <algorithm>
 #include <cctype>
+#include <fstream>
+#include <iterator>
 
 namespace lumetra::cli {
 
@@ -66,6 +70,13 @@ const char* const kUsage =
     "                       capitalised, Xī'ān, Western punctuation); ruby\n"
     "                       annotates each word, json gives each its written\n"
     "                       form; implies --context\n"
+    "      --pinyin-for=LIST  ruby, a worksheet: pinyin only over the characters\n"
+    "                       of LIST (or the words that hold one): the characters\n"
+    "                       themselves, or @FILE for those of a UTF-8 file\n"
+    "      --blank-for=LIST ruby: a write-in line of the pinyin's width instead of\n"
+    "                       the pinyin of LIST's characters\n"
+    "      --answer-key     ruby: the text again after a page break, every\n"
+    "                       character with its pinyin\n"
     "      --sandhi         tone changes of 一 and 不 (不是 bú shi, 一样 yí yàng,\n"
     "                       一天 yì tiān); without it they keep yī and bù\n"
     "      --names          read each line as a personal name (class lists):\n"
@@ -152,7 +163,10 @@ enum LongOnly {
     kTitle,
     kCharacterSize,
     kPinyinSize,
-    kByWord
+    kByWord,
+    kPinyinFor,
+    kBlankFor,
+    kAnswerKey
 };
 
 constexpr option kLongOptions[] = {{"output", required_argument, nullptr, 'o'},
@@ -178,7 +192,45 @@ constexpr option kLongOptions[] = {{"output", required_argument, nullptr, 'o'},
                                    {"character-size", required_argument, nullptr, kCharacterSize},
                                    {"pinyin-size", required_argument, nullptr, kPinyinSize},
                                    {"by-word", no_argument, nullptr, kByWord},
+                                   {"pinyin-for", required_argument, nullptr, kPinyinFor},
+                                   {"blank-for", required_argument, nullptr, kBlankFor},
+                                   {"answer-key", no_argument, nullptr, kAnswerKey},
                                    {nullptr, 0, nullptr, 0}};
+
+// The characters of a list option: the Chinese characters of `value`, or
+// of the file it names after '@'; sorted, each once.
+bool CharacterList(const std::string& value, std::u32string& list, std::string& error)
+{
+    std::string text = value;
+    if (value.starts_with("@")) {
+        std::ifstream file(value.substr(1), std::ios::binary);
+        if (!file) {
+            error = "cannot read the character list '" + value.substr(1) + "'";
+            return false;
+        }
+        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = p + text.size();
+    while (p < end) {
+        const Utf8Sequence s = *p < 0x80 ? Utf8Sequence{*p, 1, true, false}
+                                         : ScanUtf8(p, static_cast<std::size_t>(end - p));
+        if (!s.valid) {
+            error = "the character list '" + value + "' is not UTF-8";
+            return false;
+        }
+        if (s.codePoint >= 0x2E80) // CJK and beyond: not Latin letters, digits, spaces or punctuation
+            list.push_back(static_cast<char32_t>(s.codePoint));
+        p += s.length;
+    }
+    std::sort(list.begin(), list.end());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+    if (list.empty()) {
+        error = "the character list '" + value + "' holds no Chinese character";
+        return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -232,6 +284,12 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         case kNoUserWords: set.userWords = false; break;
         case kNames: set.read.names = true; break;
         case kByWord: set.read.byWord = set.write.byWord = true; break;
+        case kPinyinFor:
+        case kBlankFor:
+            if (!CharacterList(value, c == kPinyinFor ? set.write.pinyinFor : set.write.blankFor, error))
+                return std::nullopt;
+            break;
+        case kAnswerKey: set.write.answerKey = true; break;
         case kToneColours: set.write.toneColours = true; break;
         case kMarkUncertain: set.write.markUncertain = true; break;
         case kTitle: set.title = value; break;
@@ -296,7 +354,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                     : set.read.byWord ? "--by-word"
                                       : "--words") +
                    " (they read characters in their words)");
-    const char* pageOption = set.write.toneColours       ? "--tone-colours"
+    const char* pageOption = !set.write.pinyinFor.empty() ? "--pinyin-for"
+                             : !set.write.blankFor.empty() ? "--blank-for"
+                             : set.write.answerKey       ? "--answer-key"
+                             : set.write.toneColours       ? "--tone-colours"
                              : set.write.markUncertain     ? "--mark-uncertain"
                              : !set.title.empty()          ? "--title"
                              : set.write.characterPoints   ? "--character-size"

@@ -83,6 +83,11 @@ constexpr std::string_view kWordToneColours =
     "  rt > .t1 { color: #F08A3C; } rt > .t2 { color: #2FD3A0; } rt > .t3 { color: #56B4E9; }\n"
     "  rt > .t4 { color: #E8A3CB; } rt > .t5 { color: #A6A6A6; }\n"
     "}\n";
+// A write-in space: the pinyin's width, drawn as a line to write on.
+constexpr std::string_view kWorksheet =
+    ".b > rt, .b > rt > span { color: transparent; }\n"
+    ".b > rt { border-bottom: 1px solid CanvasText; }\n"
+    "@media print { .b > rt { border-bottom-color: black; } }\n";
 constexpr std::string_view kUncertain = ".u > rt { text-decoration: underline dotted; }\n";
 
 std::string Title(std::string_view fileName, std::string_view sample)
@@ -142,6 +147,10 @@ std::string DocumentHead(const DocumentInfo& info, const WriteOptions& options)
         page += kToneColours;
     if (options.markUncertain)
         page += kUncertain;
+    if (options.Worksheet())
+        page += kWorksheet;
+    if (options.answerKey)
+        page += ".key { break-before: page; }\n.key > h2 { font-size: 1em; font-weight: normal; }\n";
     if (options.byWord) {
         // A written word's pinyin over it: words apart, syllables coloured
         // one by one.

@@ -2,6 +2,9 @@
 
 #include "reading/syllable.h"
 
+#include <algorithm>
+#include <string>
+
 namespace lumetra::render {
 
 using reading::ToneStyle;
@@ -25,6 +28,20 @@ struct WriteOptions {
     // Pinyin written by word (render/speller.h), from a reader that divides
     // written words (reading::ReadOptions::byWord).
     bool byWord = false;
+    // Pages as worksheets: when `pinyinFor` lists characters, only they
+    // (or the words that hold one) show pinyin, the rest stand bare; those
+    // `blankFor` lists have a write-in space of their pinyin's width
+    // instead. Sorted code points (Listed keeps them so).
+    std::u32string pinyinFor = {}, blankFor = {};
+    // Pages: the text once more at the end, after a page break, every
+    // character with its pinyin (the worksheet's key).
+    bool answerKey = false;
+
+    static bool Listed(const std::u32string& list, char32_t c)
+    {
+        return std::binary_search(list.begin(), list.end(), c);
+    }
+    bool Worksheet() const { return !pinyinFor.empty() || !blankFor.empty(); }
 };
 
 } // namespace lumetra::render

@@ -21,6 +21,7 @@ using reading::Source;
 constexpr std::string_view kRubyOpen = "<ruby class=\"t";
 constexpr std::string_view kRubyBase = "\">";
 constexpr std::string_view kRubyText = "<rp>(</rp><rt lang=\"zh-Latn-pinyin\">";
+constexpr std::string_view kBlankText = "<rp>(</rp><rt lang=\"zh-Latn-pinyin\" aria-hidden=\"true\">";
 constexpr std::string_view kRubyClose = "</rt><rp>)</rp></ruby>";
 constexpr std::string_view kSourceNames[] = {"", "word", "user", "rule", "default"};
 
@@ -164,6 +165,13 @@ char* LineWriter::RubyRange(const ReadLine& line, std::size_t from, std::size_t 
             k = j;
             continue;
         }
+        const char32_t c = line.text[k];
+        if (!options_.pinyinFor.empty() && !WriteOptions::Listed(options_.pinyinFor, c)) {
+            out = PutEscaped(out, line.Bytes(k, k + 1)); // a worksheet's character without pinyin
+            ++k;
+            continue;
+        }
+        const bool blank = WriteOptions::Listed(options_.blankFor, c);
         const ReadingTable::Readings all = table.CharacterReadings(*line.entries[k]);
         // The other syllables it has: not the shown one's neutral form or
         // full form (李 lǐ, li in 行李), nor one written the same in this
@@ -181,6 +189,17 @@ char* LineWriter::RubyRange(const ReadLine& line, std::size_t from, std::size_t 
         }
         out = Put(out, kRubyOpen);
         *out++ = static_cast<char>('0' + tones_[syllable]);
+        if (blank) {
+            // A write-in space: the pinyin is there for its width only.
+            out = Put(out, " b");
+            out = Put(out, kRubyBase);
+            out = PutEscaped(out, line.Bytes(k, k + 1));
+            out = Put(out, kBlankText);
+            out = PutEscaped(out, Syllable(syllable));
+            out = Put(out, kRubyClose);
+            ++k;
+            continue;
+        }
         if (otherCount > 0) {
             out = Put(out, " p");
             if (options_.markUncertain && (line.sources[k] == Source::Rule || line.sources[k] == Source::Default))
@@ -300,9 +319,18 @@ char* LineWriter::WordRubyRange(const ReadLine& line, std::size_t from, std::siz
             out = Stretch(out, line, token.begin, token.end, PutEscaped);
             continue;
         }
-        out = Put(out, "<ruby class=\"w\">");
+        bool shown = options_.pinyinFor.empty(), blank = false;
+        for (std::uint32_t k = token.begin; k < token.end; ++k) {
+            shown = shown || WriteOptions::Listed(options_.pinyinFor, line.text[k]);
+            blank = blank || WriteOptions::Listed(options_.blankFor, line.text[k]);
+        }
+        if (!shown) {
+            out = PutEscaped(out, line.Bytes(token.begin, token.end));
+            continue;
+        }
+        out = Put(out, blank ? "<ruby class=\"w b\">" : "<ruby class=\"w\">");
         out = PutEscaped(out, line.Bytes(token.begin, token.end));
-        out = Put(out, kRubyText);
+        out = Put(out, blank ? kBlankText : kRubyText);
         if (!options_.toneColours) {
             out = PutEscaped(out, text.substr(token.at, token.length));
         } else {

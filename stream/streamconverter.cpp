@@ -1,6 +1,7 @@
 #include "stream/streamconverter.h"
 
 #include "base/bigbuffer.h"
+#include "base/spillfile.h"
 #include "base/systemerror.h"
 #include "base/worker.h"
 #include "reading/readingtable.h"
@@ -84,7 +85,10 @@ public:
                 render::DescribeDocument(name_ == kStandardInput ? std::string() : name_, sample, *table_);
             if (!options_.title.empty())
                 info.title = options_.title;
-            out.Write(render::DocumentHead(info, options_.write));
+            if (!bodyOnly_)
+                out.Write(render::DocumentHead(info, options_.write));
+            if (options_.write.answerKey && options_.write.format == render::Format::Ruby)
+                key_ = std::make_unique<SpillFile>();
             utf8_ = std::make_unique<render::ReadingLines>(table_, options_.read, options_.write, user_, info.script);
         }
         started_ = true;
@@ -92,8 +96,33 @@ public:
     void Finish(Sink& out)
     {
         Start(out);
-        if (table_)
+        if (key_) {
+            // The worksheet's key: its text read again, every character
+            // with its pinyin, in a section after a page break.
+            out.Write(std::string_view("<section class=\"key\">\n<h2>答案</h2>\n"));
+            StreamSettings settings = options_;
+            settings.encoding = InputEncoding::Utf8;
+            settings.invalid = InvalidInput::Replace;
+            settings.write.pinyinFor.clear();
+            settings.write.blankFor.clear();
+            settings.write.answerKey = false;
+            Impl key(settings);
+            key.bodyOnly_ = true;
+            const int fd = key_->Rewound();
+            if (fd >= 0)
+                key.ConvertFile(fd, name_, out);
+            out.Write(std::string_view("</section>\n"));
+            key_.reset();
+        }
+        if (table_ && !bodyOnly_)
             out.Write(render::DocumentTail(options_.write));
+    }
+
+    // What a file gave the key ends with a line feed, as each file's lines do.
+    void EndOfFile()
+    {
+        if (key_ && keyLineOpen_)
+            Keep("\n", 1);
     }
 
     void ConvertFile(int fd, const std::string& name, Sink& out)
@@ -270,6 +299,7 @@ private:
             const std::size_t bytes = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - cur) : have;
             const bool end = lf || eof;
             const LineConverter::LongLine::Fed fed = line.Feed(cur, bytes, end, lf != nullptr, write);
+            Keep(cur, fed.consumed + (end && lf && !fed.invalid ? 1 : 0));
             position_.Apply(Position::Measure(0, cur, cur + fed.consumed));
             if (fed.invalid) {
                 std::u16string ignored;
@@ -374,6 +404,7 @@ private:
             for (const Part& part : std::span(parts, count)) {
                 out.Write(part.out, static_cast<std::size_t>(part.result.out - part.out));
                 const auto used = static_cast<std::size_t>(part.result.stop - part.data);
+                Keep(part.data, used);
                 position_.Apply(part.delta);
                 if (part.result.invalid) {
                     std::u16string ignored;
@@ -403,6 +434,7 @@ private:
                 converted_.reset(new char[bound]); // not cleared: only what is written is touched
                 convertedSize_ = bound;
             }
+            Keep(bytes_.data(), bytes_.size());
             const LineConverter::Result r =
                 utf8_->Convert(bytes_.data(), bytes_.size(), converted_.get(), true, position_.line);
             out.Write(converted_.get(), static_cast<std::size_t>(r.out - converted_.get()));
@@ -411,7 +443,19 @@ private:
         script_->Feed(units_, eof, out); // the script engine works on whole lines, as the window does
     }
 
+    // The text read, kept for the worksheet's key.
+    void Keep(const char* data, std::size_t n)
+    {
+        if (key_ && n > 0) {
+            key_->Append(data, n);
+            keyLineOpen_ = data[n - 1] != '\n';
+        }
+    }
+
     const StreamSettings options_;
+    bool bodyOnly_ = false; // the key's: no head or tail of its own
+    std::unique_ptr<SpillFile> key_;
+    bool keyLineOpen_ = false;
     // The reading engine's data, when it writes the output; its lines are
     // made once the document's head is known (Start).
     std::shared_ptr<const ReadingTable> table_;
@@ -445,6 +489,7 @@ StreamConverter::~StreamConverter() = default;
 void StreamConverter::ConvertFile(int fd, const std::string& name, Sink& out)
 {
     impl_->ConvertFile(fd, name, out);
+    impl_->EndOfFile();
 }
 void StreamConverter::Finish(Sink& out)
 {

@@ -103,6 +103,10 @@ TEST(Options, UsageErrors)
         {{"--frobnicate", "--help"}, "unrecognized or ambiguous option '--frobnicate'"}, // before --help: it wins
         {{"--one-reading", "--names"}, "--one-reading cannot be used with --names (they read characters in their words)"},
         {{"--mark-uncertain"}, "--mark-uncertain needs --format=ruby"},
+        {{"--pinyin-for=生字"}, "--pinyin-for needs --format=ruby"},
+        {{"--format=ruby", "--answer-key", "--format=json"}, "--answer-key needs --format=ruby"},
+        {{"--format=ruby", "--blank-for=abc"}, "the character list 'abc' holds no Chinese character"},
+        {{"--format=ruby", "--blank-for=@/nonexistent/list"}, "cannot read the character list '/nonexistent/list'"},
         {{"--by-word", "--one-reading"}, "--one-reading cannot be used with --by-word (they read characters in their words)"},
         {{"--by-word", "--engine=script"},
          "--by-word cannot be used with --engine=script (the script writes the window's readings only)"},

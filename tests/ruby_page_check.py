@@ -130,4 +130,28 @@ label = parse(page("這行代碼\n")).find(".//%slabel" % NS)
 check(label.text.startswith("隱藏拼音") and label.find(NS + "span").get("lang") == "en", "label")
 # Spaces as typed.
 check("white-space: pre-wrap" in page("  诗\n"), "spaces kept")
-print("ruby pages: %d inputs and %d class cases read back" % (len(INPUTS), len(CASES)))
+# Worksheets: pinyin only over the listed characters (and, by word, the
+# words that hold one), write-in spaces (the pinyin there for its width,
+# hidden from screen readers), the key after the text with all pinyin.
+lesson = "银行行长说：“我们明天去北京。”\n\n西安的朋友\n"
+for options in ([], ["--by-word"]):
+    doc = parse(page(lesson, "--pinyin-for=行长京安", "--blank-for=行", "--answer-key", *options))
+    main = doc.find(".//%smain" % NS)
+    work = [div for div in main if div.tag == NS + "div"]
+    check([text_of(b) for b in work] == lines(lesson), "worksheet text %r" % [text_of(b) for b in work])
+    key = main.find(NS + "section")
+    check(key is not None and key.get("class") == "key", "the key's section")
+    check([text_of(b) for b in key if b.tag == NS + "div"] == lines(lesson), "the key's text")
+    rubies = [r for b in work for r in b.iter(NS + "ruby")]
+    based = ["".join(text_of(r)) for r in rubies]
+    blanks = [r for r in rubies if "b" in r.get("class").split()]
+    check(all(r.find(NS + "rt").get("aria-hidden") == "true" and r.get("data-r") is None for r in blanks),
+          "write-in spaces hidden from screen readers, no other readings")
+    if options:
+        check(based == ["银行", "行长", "北京", "西安"], "by word: the words that hold a listed character %r" % based)
+        check(len(blanks) == 2, "by word: the words that hold 行")
+    else:
+        check(based == ["行", "行", "长", "京", "安"], "only the listed characters %r" % based)
+        check(len(blanks) == 2, "the two 行")
+    check(all("b" not in r.get("class").split() for r in key.iter(NS + "ruby")), "the key has every pinyin")
+print("ruby pages: %d inputs and %d class cases read back, worksheets and keys" % (len(INPUTS), len(CASES)))
