@@ -44,7 +44,7 @@ constexpr std::string_view kStyle =
     ":lang(zh-Hant) { font-family: \"AR PL UKai TW\", \"AR PL UKai HK\", \"AR PL UKai CN\",\n"
     "  \"Noto Serif CJK TC\", \"Noto Sans CJK TC\", \"WenQuanYi Micro Hei\", \"HanaMinB\", \"Jigmo2\",\n"
     "  \"BabelStone Han\", serif; }\n"
-    "main > div { margin: 0 0 0.4em; padding-left: 2em; text-indent: -2em; overflow-wrap: anywhere;\n"
+    "main > div, .key > div { margin: 0 0 0.4em; padding-left: 2em; text-indent: -2em; overflow-wrap: anywhere;\n"
     "  white-space: pre-wrap; }\n"
     "ruby { margin: 0 0.08em; }\n"
     "rt { font-size: 0.5em; font-family: \"DejaVu Sans\", \"Noto Sans\", sans-serif; }\n"
