@@ -5,10 +5,15 @@ headless, driven through its DevTools protocol.
 Usage: bench/ruby_page_bench.py [--build DIR] [--sizes KIB,...] [--runs N]
 
 For each size, that much mixed text (bench/data/sample.txt) is made into a
-page with `lumetra-pinyin --format=ruby`; the figure is the time from asking
-the browser to open the page to its first contentful paint (the top of the
-page shown) and to its load event (the whole page parsed), median of N runs,
-each in a fresh browser profile.
+page with `lumetra-pinyin --format=ruby`, and into the same text as one
+escaped <pre> for comparison; the figures, median of N runs, each in a fresh
+browser profile, paired in turn (page, pre, page, pre ...):
+- the time from asking the browser to open the page to its first contentful
+  paint (the top of the page shown) and to its load event followed by a
+  forced layout of the whole page (its height asked for): what a reader
+  waits for before the page scrolls;
+- the ratio of that time to the <pre>'s (target: 1.5 at 1 MiB, 2.5 at 4 MiB);
+- the browser's memory then (resident, all its processes).
 """
 import argparse
 import json
@@ -45,8 +50,25 @@ def free_port():
         return s.getsockname()[1]
 
 
+def browser_rss_mib(pid):
+    """Resident memory of a process and its descendants."""
+    total, todo = 0, [pid]
+    while todo:
+        p = todo.pop()
+        try:
+            for line in open("/proc/%d/status" % p):
+                if line.startswith("VmRSS:"):
+                    total += int(line.split()[1])
+            for t in os.listdir("/proc/%d/task" % p):
+                todo += [int(c) for c in open("/proc/%d/task/%s/children" % (p, t)).read().split()]
+        except OSError:
+            pass
+    return total / 1024
+
+
 def open_times(url, profile):
-    """Seconds to first contentful paint and to the load event."""
+    """Seconds to first contentful paint and to the load event with a
+    forced layout of the whole page; the browser's memory then (MiB)."""
     port = free_port()
     browser = subprocess.Popen(CHROMIUM + ["--remote-debugging-port=%d" % port, "--user-data-dir=" + profile,
                                            "about:blank"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -68,10 +90,15 @@ def open_times(url, profile):
             message = json.loads(ws.recv())
             if message.get("method") == "Page.lifecycleEvent" and message["params"]["name"] == "firstContentfulPaint":
                 paint = time.perf_counter() - start
-            if message.get("method") == "Page.loadEventFired":
+            if message.get("method") == "Page.loadEventFired" and load is None:
+                ws.send(json.dumps({"id": 4, "method": "Runtime.evaluate",
+                                    "params": {"expression": "document.documentElement.scrollHeight"}}))
+                while json.loads(ws.recv()).get("id") != 4:
+                    pass
                 load = time.perf_counter() - start
+        rss = browser_rss_mib(browser.pid)
         ws.close()
-        return paint, load
+        return paint, load, rss
     finally:
         browser.terminate()
         browser.wait()
@@ -88,18 +115,24 @@ def main():
         sys.exit("ruby_page_bench: needs Debian's chromium")
     with tempfile.TemporaryDirectory() as tmp:
         for kib in (int(k) for k in args.sizes.split(",")):
-            text, page = os.path.join(tmp, "text.txt"), os.path.join(tmp, "page.html")
+            text, page, pre = (os.path.join(tmp, n) for n in ("text.txt", "page.html", "pre.html"))
             make_text(text, kib * 1024)
             with open(page, "wb") as out:
                 subprocess.run([tool, "--format=ruby", "--no-user-words", text], stdout=out, check=True)
-            paints, loads = [], []
+            plain = open(text, encoding="utf-8").read()
+            plain = plain.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+            open(pre, "w", encoding="utf-8").write("<!DOCTYPE html>\n<html lang=\"zh-Hans\"><head><meta charset=\"utf-8\">"
+                                                   "<title>pre</title></head><body><pre>%s</pre></body></html>\n" % plain)
+            figures = {"page": [], "pre": []}
             for run in range(args.runs):
-                paint, load = open_times("file://" + page, os.path.join(tmp, "profile%d" % run))
-                paints.append(paint)
-                loads.append(load)
-            print("page from %d KiB of mixed text (%.1f MB of HTML): first paint %.2f s, loaded %.2f s"
-                  "  (median of %d; target: first paint within a few seconds)"
-                  % (kib, os.path.getsize(page) / 1e6, statistics.median(paints), statistics.median(loads), args.runs))
+                for name, path in (("page", page), ("pre", pre)):
+                    figures[name].append(open_times("file://" + path, os.path.join(tmp, "profile%s%d" % (name, run))))
+            ratios = [a[1] / b[1] for a, b in zip(figures["page"], figures["pre"])]
+            med = {n: [statistics.median(f[i] for f in figures[n]) for i in range(3)] for n in figures}
+            print("%d KiB of mixed text (%.1f MB of HTML): page first paint %.2f s, loaded and laid out %.2f s, "
+                  "browser %.0f MiB; <pre> %.2f s, %.0f MiB; page / <pre> %.2f x  (median of %d)"
+                  % (kib, os.path.getsize(page) / 1e6, med["page"][0], med["page"][1], med["page"][2],
+                     med["pre"][1], med["pre"][2], statistics.median(ratios), args.runs))
 
 
 if __name__ == "__main__":

@@ -45,7 +45,7 @@ constexpr std::string_view kStyle =
     "  \"Noto Serif CJK TC\", \"Noto Sans CJK TC\", \"WenQuanYi Micro Hei\", \"HanaMinB\", \"Jigmo2\",\n"
     "  \"BabelStone Han\", serif; }\n"
     "main > div, .key > div { margin: 0 0 0.4em; padding-left: 2em; text-indent: -2em; overflow-wrap: anywhere;\n"
-    "  white-space: pre-wrap; }\n"
+    "  white-space: pre-wrap; content-visibility: auto; contain-intrinsic-size: auto 2.9em; }\n"
     "ruby { margin: 0 0.08em; }\n"
     "rt { font-size: 0.5em; font-family: \"DejaVu Sans\", \"Noto Sans\", sans-serif; }\n"
     "rt, rp, .controls, #hide-readings { user-select: none; -webkit-user-select: none; }\n"
@@ -62,6 +62,7 @@ constexpr std::string_view kStyle =
     "  body { margin: 0; font-size: 18pt; background: none; color: black; }\n"
     "  .controls, #hide-readings { display: none; }\n"
     "  ruby { break-inside: avoid; }\n"
+    "  main > div, .key > div { content-visibility: visible; }\n"
     "  rt { font-size: max(0.5em, 9pt); }\n"
     "}\n";
 // Okabe and Ito's palette, which readers with any common colour vision

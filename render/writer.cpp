@@ -20,9 +20,9 @@ using reading::Source;
 
 constexpr std::string_view kRubyOpen = "<ruby class=\"t";
 constexpr std::string_view kRubyBase = "\">";
-constexpr std::string_view kRubyText = "<rp>(</rp><rt lang=\"zh-Latn-pinyin\">";
-constexpr std::string_view kBlankText = "<rp>(</rp><rt lang=\"zh-Latn-pinyin\" aria-hidden=\"true\">";
-constexpr std::string_view kRubyClose = "</rt><rp>)</rp></ruby>";
+constexpr std::string_view kRubyText = "<rp>(<rt lang=\"zh-Latn-pinyin\">";
+constexpr std::string_view kBlankText = "<rp>(<rt lang=\"zh-Latn-pinyin\" aria-hidden=\"true\">";
+constexpr std::string_view kRubyClose = "<rp>)</ruby>";
 constexpr std::string_view kSourceNames[] = {"", "word", "user", "rule", "default"};
 
 // The text of characters [k, j), invalid sequences as U+FFFD.

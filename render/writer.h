@@ -29,8 +29,8 @@ namespace lumetra::render {
 //   <br>, so that N lines give N blocks and read as lines without the
 //   style sheet; a line in the other script than the page's says so
 //   (<div lang="zh-Hant">); each read character as
-//     <ruby class="t2 p" data-r="háng, héng">行<rp>(</rp><rt
-//     lang="zh-Latn-pinyin">xíng</rt><rp>)</rp></ruby>
+//     <ruby class="t2 p" data-r="háng, héng">行<rp>(<rt
+//     lang="zh-Latn-pinyin">xíng<rp>)</ruby>
 //   (t1-t5 its tone, 5 neutral; p and the other readings (data-r, out of
 //   the accessible name, shown on hover by the style) when it
 //   has another syllable, not counting the shown one's neutral or full form

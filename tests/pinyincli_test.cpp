@@ -537,12 +537,12 @@ TEST(PinyinCli, RubyIsOnePageForAllInputs)
     EXPECT_EQ(r.out.count("<!DOCTYPE html>"), 1);
     EXPECT_TRUE(r.out.contains("<title>a.txt</title>")) << "the first input names the page";
     EXPECT_TRUE(r.out.endsWith("</ruby>&gt;</div>\n</main>\n</body>\n</html>\n")) << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains(">走<rp>(</rp><rt lang=\"zh-Latn-pinyin\">zǒu</rt><rp>)</rp></ruby></div>\n"
+    EXPECT_TRUE(r.out.contains(">走<rp>(<rt lang=\"zh-Latn-pinyin\">zǒu<rp>)</ruby></div>\n"
                                "<div>&lt;<ruby class=\"t2\">银"));
-    EXPECT_TRUE(r.out.contains("<ruby class=\"t2 p\" data-r=\"háng, héng\">行<rp>(</rp><rt lang=\"zh-Latn-pinyin\">xíng"))
+    EXPECT_TRUE(r.out.contains("<ruby class=\"t2 p\" data-r=\"háng, héng\">行<rp>(<rt lang=\"zh-Latn-pinyin\">xíng"))
         << "in context: 行走 xíng zǒu";
     const RunResult one = RunCli({"--format=ruby", "--one-reading"}, "行走");
-    EXPECT_TRUE(one.out.contains("<ruby class=\"t2\">行<rp>(</rp><rt lang=\"zh-Latn-pinyin\">háng</rt>"))
+    EXPECT_TRUE(one.out.contains("<ruby class=\"t2\">行<rp>(<rt lang=\"zh-Latn-pinyin\">háng<rp>"))
         << one.out.toStdString();
     const RunResult stdinPage = RunCli({"--format=ruby"}, "\n  床前明月光，疑是地上霜。举头望明月，低头思故乡。\n");
     EXPECT_TRUE(stdinPage.out.contains("<title>床前明月光，疑是地上霜。举头望明月，低头…</title>"));
@@ -684,7 +684,7 @@ TEST(PinyinCli, ALineLongerThanAPieceIsReadAsAWhole)
     } cases[] = {
         {{"--context"}, "银行", "yín háng ", "xíng zǒu "},
         {{"--context", "--sandhi"}, "一个", "yí gè ", "xíng zǒu "},
-        {{"--format=ruby"}, "银行", "<rt lang=\"zh-Latn-pinyin\">háng</rt><rp>)</rp></ruby></div>", "xíng</rt>"},
+        {{"--format=ruby"}, "银行", "<rt lang=\"zh-Latn-pinyin\">háng<rp>)</ruby></div>", "xíng<rp>"},
         // (The text of a line read in windows after its tokens.)
         {{"--format=json"}, "银行", "\"reading\":\"háng\",\"readings\":[\"xíng\",\"háng\",\"héng\"],\"source\":\"word\"}],\"text\":\"",
          "\"reading\":\"xíng\""},

@@ -81,8 +81,8 @@ std::vector<std::string> LinesOfPage(const std::string& page, std::string* readi
                 if (classes)
                     *classes += page.substr(i, close - i) + " ";
                 i = page.find("\">", close) + 2;
-                constexpr std::string_view kText = "<rp>(</rp><rt lang=\"zh-Latn-pinyin\">";
-                constexpr std::string_view kClose = "</rt><rp>)</rp></ruby>";
+                constexpr std::string_view kText = "<rp>(<rt lang=\"zh-Latn-pinyin\">";
+                constexpr std::string_view kClose = "<rp>)</ruby>";
                 const std::size_t rp = page.find(kText, i);
                 line += page.substr(i, rp - i);
                 i = rp + kText.size();
@@ -188,8 +188,8 @@ TEST(ReadingLines, InvalidBytesStopOrAreReplaced)
     EXPECT_FALSE(replaced.invalid);
     EXPECT_EQ(replaced.out, "zhōng \xEF\xBF\xBDwén \xEF\xBF\xBD");
     const Converted page = Convert({ToneStyle::Marks, false, Format::Ruby, false}, "<\xFF中", true);
-    EXPECT_EQ(page.out, "<div>&lt;\xEF\xBF\xBD<ruby class=\"t1\">中<rp>(</rp><rt lang=\"zh-Latn-pinyin\">zhōng</rt>"
-                        "<rp>)</rp></ruby></div>\n");
+    EXPECT_EQ(page.out, "<div>&lt;\xEF\xBF\xBD<ruby class=\"t1\">中<rp>(<rt lang=\"zh-Latn-pinyin\">zhōng"
+                        "<rp>)</ruby></div>\n");
 }
 
 TEST(ReadingLines, RubyPageGivesBackItsLinesAsBlocks)

@@ -489,7 +489,7 @@ TEST_F(Window, TheInputIsSavedAsAnAnnotatedPage)
     const QString html = QString::fromUtf8(lumetra::test::ReadFile(page));
     EXPECT_TRUE(html.startsWith(QStringLiteral("<!DOCTYPE html>\n<html lang=\"zh-Hans\">")));
     EXPECT_TRUE(html.contains(QStringLiteral("<title>行走</title>")));
-    EXPECT_TRUE(html.contains(QStringLiteral(">行<rp>(</rp><rt lang=\"zh-Latn-pinyin\">xing2</rt>"))) << "in context";
+    EXPECT_TRUE(html.contains(QStringLiteral(">行<rp>(<rt lang=\"zh-Latn-pinyin\">xing2<rp>"))) << "in context";
     EXPECT_TRUE(html.contains(QStringLiteral("</div>\n<div>&lt;<ruby")));
     EXPECT_TRUE(messages.isEmpty());
     // A file that cannot be written: said so in Chinese.
