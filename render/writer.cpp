@@ -154,6 +154,7 @@ char* LineWriter::Ruby(const ReadLine& line, char* out) const
 char* LineWriter::RubyRange(const ReadLine& line, std::size_t from, std::size_t shown, char* out) const
 {
     const ReadingTable& table = *table_;
+    std::size_t word = 0; // the first of the line's words that ends after k
     for (std::size_t k = from; k < shown;) {
         const std::uint16_t syllable = line.syllables[k];
         if (syllable == ReadingTable::kNoSyllable) {
@@ -187,6 +188,10 @@ char* LineWriter::RubyRange(const ReadLine& line, std::size_t from, std::size_t 
             if (!same && !seen && otherCount < std::size(others))
                 others[otherCount++] = other;
         }
+        while (word < line.wordCount && line.words[word].end <= k)
+            ++word;
+        const std::size_t length =
+            word < line.wordCount && line.words[word].begin == k ? line.words[word].end - line.words[word].begin : 0;
         out = Put(out, kRubyOpen);
         *out++ = static_cast<char>('0' + tones_[syllable]);
         if (blank) {
@@ -210,6 +215,14 @@ char* LineWriter::RubyRange(const ReadLine& line, std::size_t from, std::size_t 
                     out = Put(out, ", ");
                 out = PutEscaped(out, Syllable(others[m]));
             }
+        }
+        if (length >= 2 && length < 100) {
+            // A word starts here: what a correction on the page writes to a
+            // words file.
+            out = Put(out, "\" data-w=\"");
+            if (length >= 10)
+                *out++ = static_cast<char>('0' + length / 10);
+            *out++ = static_cast<char>('0' + length % 10);
         }
         out = Put(out, kRubyBase);
         out = PutEscaped(out, line.Bytes(k, k + 1));

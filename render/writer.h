@@ -35,7 +35,8 @@ namespace lumetra::render {
 //   the accessible name, shown on hover by the style) when it
 //   has another syllable, not counting the shown one's neutral or full form
 //   nor a reading written the same in the tone style; u when its reading came from a default or rule and
-//   the page marks those); other text escaped (render/markup.h). On a
+//   the page marks those; data-w on the first character of a word of two
+//   characters or more, its length); other text escaped (render/markup.h). On a
 //   worksheet a character without pinyin is bare, and one with a write-in
 //   space has the class b and no other readings, its rt aria-hidden.
 // - Json: {"line":N,"text":"…","tokens":[…]}, text being the line without

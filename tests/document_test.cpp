@@ -66,7 +66,10 @@ TEST(Document, HeadAndTailOfAPageOnly)
     EXPECT_TRUE(head.ends_with("<main>\n"));
     EXPECT_EQ(head.find(".t1 > rt"), std::string::npos) << "tone colours only when asked";
     EXPECT_NE(DocumentHead({"", Script::Simplified}, ruby).find("<title>拼音</title>"), std::string::npos);
-    EXPECT_EQ(DocumentTail(ruby), "</main>\n</body>\n</html>\n");
+    const std::string tail = DocumentTail(ruby);
+    EXPECT_TRUE(tail.starts_with("</main>\n<script>\n") && tail.ends_with("</script>\n</body>\n</html>\n"));
+    EXPECT_EQ(tail.find("innerHTML"), std::string::npos) << "the page's text never becomes markup";
+    EXPECT_EQ(tail.find("fetch"), std::string::npos);
     ruby.toneColours = ruby.markUncertain = true;
     const std::string coloured = DocumentHead({"t", Script::Simplified}, ruby);
     EXPECT_NE(coloured.find(".t1 > rt"), std::string::npos);

@@ -536,10 +536,11 @@ TEST(PinyinCli, RubyIsOnePageForAllInputs)
     EXPECT_TRUE(r.out.startsWith("<!DOCTYPE html>\n<html lang=\"zh-Hans\">\n"));
     EXPECT_EQ(r.out.count("<!DOCTYPE html>"), 1);
     EXPECT_TRUE(r.out.contains("<title>a.txt</title>")) << "the first input names the page";
-    EXPECT_TRUE(r.out.endsWith("</ruby>&gt;</div>\n</main>\n</body>\n</html>\n")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("</ruby>&gt;</div>\n</main>\n<script>\n")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.endsWith("</script>\n</body>\n</html>\n"));
     EXPECT_TRUE(r.out.contains(">走<rp>(<rt lang=\"zh-Latn-pinyin\">zǒu<rp>)</ruby></div>\n"
-                               "<div>&lt;<ruby class=\"t2\">银"));
-    EXPECT_TRUE(r.out.contains("<ruby class=\"t2 p\" data-r=\"háng, héng\">行<rp>(<rt lang=\"zh-Latn-pinyin\">xíng"))
+                               "<div>&lt;<ruby class=\"t2\" data-w=\"2\">银"));
+    EXPECT_TRUE(r.out.contains("<ruby class=\"t2 p\" data-r=\"háng, héng\" data-w=\"2\">行<rp>(<rt lang=\"zh-Latn-pinyin\">xíng"))
         << "in context: 行走 xíng zǒu";
     const RunResult one = RunCli({"--format=ruby", "--one-reading"}, "行走");
     EXPECT_TRUE(one.out.contains("<ruby class=\"t2\">行<rp>(<rt lang=\"zh-Latn-pinyin\">háng<rp>"))
@@ -547,7 +548,7 @@ TEST(PinyinCli, RubyIsOnePageForAllInputs)
     const RunResult stdinPage = RunCli({"--format=ruby"}, "\n  床前明月光，疑是地上霜。举头望明月，低头思故乡。\n");
     EXPECT_TRUE(stdinPage.out.contains("<title>床前明月光，疑是地上霜。举头望明月，低头…</title>"));
     const RunResult empty = RunCli({"--format=ruby"}, "");
-    EXPECT_TRUE(empty.out.startsWith("<!DOCTYPE html>\n") && empty.out.endsWith("<main>\n</main>\n</body>\n</html>\n"));
+    EXPECT_TRUE(empty.out.startsWith("<!DOCTYPE html>\n") && empty.out.contains("<main>\n</main>\n<script>") && empty.out.endsWith("</html>\n"));
     EXPECT_TRUE(empty.out.contains("<title>拼音</title>"));
     const RunResult failed = RunCli({"--format=ruby", "-o", "page.html", "a.txt", "missing.txt"});
     EXPECT_EQ(failed.status, 3);

@@ -53,9 +53,10 @@ std::vector<std::string> LinesOfPage(const std::string& page, std::string* readi
                                      std::string* classes = nullptr)
 {
     const std::size_t main = page.find("<main>\n");
-    const std::size_t end = page.rfind("</main>\n</body>\n</html>\n");
+    const std::size_t end = page.rfind("</main>\n<script>\n");
     EXPECT_NE(main, std::string::npos);
-    EXPECT_EQ(end + 24, page.size());
+    EXPECT_NE(end, std::string::npos);
+    EXPECT_TRUE(page.ends_with("</script>\n</body>\n</html>\n"));
     std::vector<std::string> lines;
     if (main == std::string::npos || end == std::string::npos)
         return lines;
