@@ -16,23 +16,18 @@ browser profile, paired in turn (page, pre, page, pre ...):
 - the browser's memory then (resident, all its processes).
 """
 import argparse
-import json
 import os
 import random
 import shutil
-import socket
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
-import urllib.request
-
-import websocket
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-CHROMIUM = ["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-            "--disable-background-networking", "--disable-component-update", "--disable-sync"]
+sys.path.insert(0, os.path.join(HERE, "..", "tools"))
+import devtools  # noqa: E402
 
 
 def make_text(path, size):
@@ -42,12 +37,6 @@ def make_text(path, size):
     while len(out) < size:
         out += (rnd.choice(lines) + "\n").encode("utf-8")
     open(path, "wb").write(out)
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 def browser_rss_mib(pid):
@@ -69,39 +58,23 @@ def browser_rss_mib(pid):
 def open_times(url, profile):
     """Seconds to first contentful paint and to the load event with a
     forced layout of the whole page; the browser's memory then (MiB)."""
-    port = free_port()
-    browser = subprocess.Popen(CHROMIUM + ["--remote-debugging-port=%d" % port, "--user-data-dir=" + profile,
-                                           "about:blank"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    browser = devtools.Browser(profile)
     try:
-        for _ in range(200):
-            try:
-                targets = json.load(urllib.request.urlopen("http://127.0.0.1:%d/json" % port, timeout=1))
-                page = next(t for t in targets if t["type"] == "page")
-                break
-            except (OSError, StopIteration, ValueError):
-                time.sleep(0.05)
-        ws = websocket.create_connection(page["webSocketDebuggerUrl"], timeout=600)
-        ws.send(json.dumps({"id": 1, "method": "Page.enable"}))
-        ws.send(json.dumps({"id": 2, "method": "Page.setLifecycleEventsEnabled", "params": {"enabled": True}}))
+        browser.send("Page.enable")
+        browser.send("Page.setLifecycleEventsEnabled", enabled=True)
         start = time.perf_counter()
-        ws.send(json.dumps({"id": 3, "method": "Page.navigate", "params": {"url": url}}))
+        browser.send("Page.navigate", url=url)
         paint = load = None
         while paint is None or load is None:
-            message = json.loads(ws.recv())
+            message = browser.receive()
             if message.get("method") == "Page.lifecycleEvent" and message["params"]["name"] == "firstContentfulPaint":
                 paint = time.perf_counter() - start
             if message.get("method") == "Page.loadEventFired" and load is None:
-                ws.send(json.dumps({"id": 4, "method": "Runtime.evaluate",
-                                    "params": {"expression": "document.documentElement.scrollHeight"}}))
-                while json.loads(ws.recv()).get("id") != 4:
-                    pass
+                browser.call("Runtime.evaluate", expression="document.documentElement.scrollHeight")
                 load = time.perf_counter() - start
-        rss = browser_rss_mib(browser.pid)
-        ws.close()
-        return paint, load, rss
+        return paint, load, browser_rss_mib(browser.process.pid)
     finally:
-        browser.terminate()
-        browser.wait()
+        browser.close()
 
 
 def main():

@@ -194,18 +194,9 @@ char* LineWriter::RubyRange(const ReadLine& line, std::size_t from, std::size_t 
             word < line.wordCount && line.words[word].begin == k ? line.words[word].end - line.words[word].begin : 0;
         out = Put(out, kRubyOpen);
         *out++ = static_cast<char>('0' + tones_[syllable]);
-        if (blank) {
-            // A write-in space: the pinyin is there for its width only.
-            out = Put(out, " b");
-            out = Put(out, kRubyBase);
-            out = PutEscaped(out, line.Bytes(k, k + 1));
-            out = Put(out, kBlankText);
-            out = PutEscaped(out, Syllable(syllable));
-            out = Put(out, kRubyClose);
-            ++k;
-            continue;
-        }
-        if (otherCount > 0) {
+        if (blank)
+            out = Put(out, " b"); // a write-in space: the pinyin is there for its width only
+        if (otherCount > 0 && !blank) {
             out = Put(out, " p");
             if (options_.markUncertain && (line.sources[k] == Source::Rule || line.sources[k] == Source::Default))
                 out = Put(out, " u");
@@ -216,7 +207,7 @@ char* LineWriter::RubyRange(const ReadLine& line, std::size_t from, std::size_t 
                 out = PutEscaped(out, Syllable(others[m]));
             }
         }
-        if (length >= 2 && length < 100) {
+        if (length >= 2 && length < 100 && !blank) {
             // A word starts here: what a correction on the page writes to a
             // words file.
             out = Put(out, "\" data-w=\"");
@@ -226,7 +217,7 @@ char* LineWriter::RubyRange(const ReadLine& line, std::size_t from, std::size_t 
         }
         out = Put(out, kRubyBase);
         out = PutEscaped(out, line.Bytes(k, k + 1));
-        out = Put(out, kRubyText);
+        out = Put(out, blank ? kBlankText : kRubyText);
         out = PutEscaped(out, Syllable(syllable));
         out = Put(out, kRubyClose);
         ++k;

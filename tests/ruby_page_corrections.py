@@ -9,18 +9,15 @@ handlers, quotes, controls): none of it runs or becomes markup.
 Usage: ruby_page_corrections.py LUMETRA_PINYIN
 Exits 77 (skipped) without chromium or python3-websocket.
 """
-import json
 import os
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
-import time
-import urllib.request
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 try:
-    import websocket
+    import devtools
 except ImportError:
     sys.exit(77)
 if not shutil.which("chromium"):
@@ -36,49 +33,11 @@ def check(condition, message):
         sys.exit(1)
 
 
-class Browser:
-    def __init__(self, profile):
-        with socket.socket() as s:
-            s.bind(("127.0.0.1", 0))
-            port = s.getsockname()[1]
-        self.process = subprocess.Popen(
-            ["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
-             "--remote-debugging-port=%d" % port, "--user-data-dir=" + profile, "about:blank"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for _ in range(400):
-            try:
-                targets = json.load(urllib.request.urlopen("http://127.0.0.1:%d/json" % port, timeout=1))
-                page = next(t for t in targets if t["type"] == "page")
-                break
-            except (OSError, StopIteration, ValueError):
-                time.sleep(0.05)
-        self.ws = websocket.create_connection(page["webSocketDebuggerUrl"], timeout=60)
-        self.id = 0
-        self.call("Page.enable")
-
-    def call(self, method, **params):
-        self.id += 1
-        self.ws.send(json.dumps({"id": self.id, "method": method, "params": params}))
-        while True:
-            message = json.loads(self.ws.recv())
-            if message.get("id") == self.id:
-                return message.get("result", {})
-
-    def open(self, url):
-        self.call("Page.navigate", url=url)
-        while True:
-            message = json.loads(self.ws.recv())
-            if message.get("method") == "Page.loadEventFired":
-                return
-
-    def eval(self, expression):
-        result = self.call("Runtime.evaluate", expression=expression, awaitPromise=True, returnByValue=True)
-        return result.get("result", {}).get("value")
-
-    def close(self):
-        self.ws.close()
-        self.process.terminate()
-        self.process.wait()
+def open_page(browser, url):
+    browser.call("Page.enable")
+    browser.send("Page.navigate", url=url)
+    while browser.receive().get("method") != "Page.loadEventFired":
+        pass
 
 
 with tempfile.TemporaryDirectory() as tmp:
@@ -87,9 +46,9 @@ with tempfile.TemporaryDirectory() as tmp:
     page = os.path.join(tmp, "lesson.html")
     with open(page, "wb") as out:
         subprocess.run([TOOL, "--format=ruby", "--no-user-words", text], stdout=out, check=True)
-    browser = Browser(os.path.join(tmp, "profile"))
+    browser = devtools.Browser(os.path.join(tmp, "profile"))
     try:
-        browser.open("file://" + page)
+        open_page(browser, "file://" + page)
         check(browser.eval("window.pwned") is None, "hostile text ran")
         check(browser.eval("document.querySelectorAll('img, script:not(:last-of-type)').length") == 0,
               "hostile text became markup")
@@ -108,7 +67,7 @@ with tempfile.TemporaryDirectory() as tmp:
         words = browser.eval("fetch(document.querySelector('a[download]').href).then(r => r.text())")
         check(words == "# lumetra-pinyin --words\n银行 yín xíng\n", "the words file %r" % words)
         # Opened again: the correction is kept.
-        browser.open("file://" + page)
+        open_page(browser, "file://" + page)
         check(browser.eval("document.querySelectorAll('ruby')[%d].querySelector('rt').textContent" % index)
               == "xíng", "the correction kept")
         # Keyboard: Enter on a focused character opens its choices.
