@@ -14,6 +14,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 try:
@@ -66,10 +67,15 @@ with tempfile.TemporaryDirectory() as tmp:
         check(browser.eval("document.querySelector('.menu')") is None, "the menu closed")
         words = browser.eval("fetch(document.querySelector('a[download]').href).then(r => r.text())")
         check(words == "# lumetra-pinyin --words\n银行 yín xíng\n", "the words file %r" % words)
-        # Opened again: the correction is kept.
-        open_page(browser, "file://" + page)
-        check(browser.eval("document.querySelectorAll('ruby')[%d].querySelector('rt').textContent" % index)
-              == "xíng", "the correction kept")
+        # Opened again: the correction is kept (the browser writes its
+        # storage on its own time: given a moment).
+        for attempt in range(10):
+            time.sleep(0.3)
+            open_page(browser, "file://" + page)
+            kept = browser.eval("document.querySelectorAll('ruby')[%d].querySelector('rt').textContent" % index)
+            if kept == "xíng":
+                break
+        check(kept == "xíng", "the correction kept")
         # Keyboard: Enter on a focused character opens its choices.
         browser.eval("const r = document.querySelectorAll('ruby[data-r]')[1]; r.focus();"
                      "r.dispatchEvent(new KeyboardEvent('keydown', {key: 'Enter', bubbles: true}))")
