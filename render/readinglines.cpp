@@ -105,16 +105,14 @@ std::vector<std::string> ReadingLines::ConvertStretches(std::string_view paragra
     const auto* p = reinterpret_cast<const unsigned char*>(paragraph.data());
     reading::DecodeLine(p, p + paragraph.size(), reader.Table(), true, line);
     reader.Read(line);
-    std::size_t from = 0, to = 0;
+    std::vector<std::size_t> tos; // each stretch's end, in characters
+    std::size_t to = 0;
     for (const std::size_t end : ends) {
         while (to < line.size && line.start[to] < end)
             ++to;
-        std::string stretch((line.start[to] - line.start[from]) * writer_.PerByte() + LineWriter::kSlack, '\0');
-        stretch.resize(static_cast<std::size_t>(writer_.WriteText(line, from, to, stretch.data()) - stretch.data()));
-        out.push_back(std::move(stretch));
-        from = to;
+        tos.push_back(to);
     }
-    return out;
+    return writer_.TextStretches(line, tos);
 }
 
 class ReadingLines::Windowed : public LineConverter::LongLine {

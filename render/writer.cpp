@@ -287,6 +287,34 @@ LineWriter::Spelled& LineWriter::ThreadSpelled()
     return spelled;
 }
 
+std::vector<std::string> LineWriter::TextStretches(const ReadLine& line, const std::vector<std::size_t>& ends) const
+{
+    std::vector<std::string> out;
+    out.reserve(ends.size());
+    if (!speller_) {
+        std::size_t from = 0;
+        for (const std::size_t to : ends) {
+            std::string stretch((line.start[to] - line.start[from]) * perByte_ + kSlack, '\0');
+            stretch.resize(static_cast<std::size_t>(WriteText(line, from, to, stretch.data()) - stretch.data()));
+            out.push_back(std::move(stretch));
+            from = to;
+        }
+        return out;
+    }
+    // By word: spelled once, cut where each stretch's first character's
+    // own writing starts.
+    Spelled& s = ThreadSpelled();
+    speller_->Spell(line, s.text, nullptr, &s.spans);
+    const std::size_t context = line.context;
+    std::size_t at = s.spans[0].first;
+    for (const std::size_t to : ends) {
+        const std::size_t end = to >= line.size ? s.text.size() : s.spans[std::min(to, context)].first;
+        out.push_back(s.text.substr(at, std::max(end, at) - at));
+        at = std::max(end, at);
+    }
+    return out;
+}
+
 char* LineWriter::WordText(const ReadLine& line, std::size_t from, std::size_t to, char* out) const
 {
     Spelled& s = ThreadSpelled();

@@ -76,6 +76,10 @@ public:
     // Writes the characters [from, to) of a line read already as text: the
     // readings the whole line gave them.
     char* WriteText(const reading::ReadLine& line, std::size_t from, std::size_t to, char* out) const;
+    // The line as text in stretches, the i-th ending at character ends[i]
+    // (ascending), the first starting at 0: what WriteText writes for each,
+    // the line written once.
+    std::vector<std::string> TextStretches(const reading::ReadLine& line, const std::vector<std::size_t>& ends) const;
 
     // A line too long to hold whole, written window by window: each window
     // read with the text around it, and written from `from` to `to` (its
