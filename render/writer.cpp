@@ -90,8 +90,38 @@ LineWriter::LineWriter(const reading::Reader& reader, const WriteOptions& option
         }
     }
     perByte_ = std::max(perByte, (perCharacter + 2) / 3);
+    if (options.format == Format::Json) {
+        // Each syllable quoted, and each character's list of readings,
+        // written once here rather than at every character.
+        std::string escaped;
+        for (std::size_t i = 0; i < rendered_.size(); ++i) {
+            escaped.resize(6 * Syllable(static_cast<std::uint16_t>(i)).size());
+            escaped.resize(static_cast<std::size_t>(
+                PutJson(escaped.data(), Syllable(static_cast<std::uint16_t>(i))) - escaped.data()));
+            quoted_.push_back("\"" + escaped + "\"");
+        }
+        const ReadingTable& t = *table_;
+        for (char32_t c = 0x3000; c < 0xA000; ++c)
+            if (const ReadingTable::Character* e = t.Find(c); e && e->info != 0) {
+                if (readingLists_.size() <= e->info)
+                    readingLists_.resize(e->info + 1u);
+                if (readingLists_[e->info].empty())
+                    readingLists_[e->info] = ReadingList(t.CharacterReadings(*e).all);
+            }
+    }
     if (options.byWord)
         speller_ = std::make_shared<const Speller>(reader, options);
+}
+
+std::string LineWriter::ReadingList(std::span<const std::uint16_t> readings) const
+{
+    std::string list = "[";
+    for (std::size_t m = 0; m < readings.size(); ++m) {
+        if (m)
+            list += ',';
+        list += quoted_[readings[m]];
+    }
+    return list + "]";
 }
 
 char* LineWriter::Write(const ReadLine& line, bool cut, std::uint64_t number, char* out) const
@@ -255,16 +285,20 @@ char* LineWriter::JsonRange(const ReadLine& line, std::size_t from, std::size_t 
             continue;
         }
         out = PutJson(out, line.Bytes(k, k + 1));
-        out = Put(out, "\",\"reading\":\"");
-        out = PutJson(out, Syllable(syllable));
-        out = Put(out, "\",\"readings\":[");
-        const ReadingTable::Readings all = table.CharacterReadings(*line.entries[k]);
-        for (std::size_t m = 0; m < all.all.size(); ++m) {
-            out = Put(out, m ? ",\"" : "\"");
-            out = PutJson(out, Syllable(all.all[m]));
-            *out++ = '"';
+        out = Put(out, "\",\"reading\":");
+        out = Put(out, quoted_[syllable]);
+        out = Put(out, ",\"readings\":");
+        const ReadingTable::Character& entry = *line.entries[k];
+        if (entry.info == 0) {
+            *out++ = '[';
+            out = Put(out, quoted_[entry.syllable]);
+            *out++ = ']';
+        } else if (entry.info < readingLists_.size() && !readingLists_[entry.info].empty()) {
+            out = Put(out, readingLists_[entry.info]);
+        } else {
+            out = Put(out, ReadingList(table.CharacterReadings(entry).all));
         }
-        out = Put(out, "],\"source\":\"");
+        out = Put(out, ",\"source\":\"");
         out = Put(out, kSourceNames[static_cast<int>(line.sources[k])]);
         out = Put(out, "\"}");
         ++k;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -133,6 +134,10 @@ private:
     // style; its letters without the tone.
     std::vector<std::uint32_t> spelling_, letters_;
     std::size_t perByte_ = 3;
+    // JSON: each syllable as a quoted string, and the list of readings of
+    // each character with several (by its CharInfo).
+    std::vector<std::string> quoted_, readingLists_;
+    std::string ReadingList(std::span<const std::uint16_t> readings) const;
     std::shared_ptr<const Speller> speller_; // by word
 };
 
