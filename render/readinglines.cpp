@@ -146,6 +146,12 @@ public:
             reader_.Read(line_, writer.NeedsSources());
             Room(size);
             char* out = out_.get();
+            if (decoded.invalid && !c_.begun && writer.EndsEveryLine()) {
+                // Nothing of it written yet: as for a line read whole, a
+                // page or JSON shows nothing of a line an invalid sequence
+                // cuts short.
+                return {pos + static_cast<std::size_t>(decoded.stop - (base + pos)), true};
+            }
             if (last || decoded.invalid) {
                 if (!c_.begun)
                     out = writer.Begin(line_, c_, out);

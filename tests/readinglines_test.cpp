@@ -414,4 +414,19 @@ TEST(ReadingLines, ALongLineStopsAtAnInvalidSequence)
     EXPECT_TRUE(fed.invalid);
     EXPECT_EQ(fed.consumed, bad);
     EXPECT_EQ(fed.out, lines.ConvertText(line.substr(0, bad)));
+    // A page shows nothing of a line cut short before any of it was
+    // written, as of a line read whole; after, what preceded it, closed.
+    WriteOptions ruby;
+    ruby.format = Format::Ruby;
+    ReadingLines pages(Installed(), {}, ruby);
+    pages.SetWindowBytes(256);
+    const std::string early = "我们" + std::string("\xFF") + line;
+    const Fed none = FeedInPieces(pages, early, 1000, false);
+    EXPECT_TRUE(none.invalid);
+    EXPECT_EQ(none.consumed, 6u);
+    EXPECT_EQ(none.out, "");
+    const Fed some = FeedInPieces(pages, line, 1000, false);
+    EXPECT_TRUE(some.invalid);
+    EXPECT_EQ(some.consumed, bad);
+    EXPECT_TRUE(some.out.starts_with("<div>") && some.out.ends_with("</div>")) << some.out.substr(0, 40);
 }
