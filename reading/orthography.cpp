@@ -46,6 +46,11 @@ bool Numeral(char32_t c)
     }
 }
 
+bool Interpunct(char32_t c)
+{
+    return c == U'·' || c == U'・' || c == U'‧';
+}
+
 bool Zero(char32_t c)
 {
     return c == U'零' || c == U'〇';
@@ -202,7 +207,48 @@ void Orthography::Divide(ReadLine& line, std::size_t firstWord, const UserWords*
         spelling[k - 1] = static_cast<std::uint8_t>((spelling[k - 1] & kCapital) | kSpace);
         spelling[k] = static_cast<std::uint8_t>((spelling[k] & kCapital) | kJoined);
     }
+    ForeignName(line, firstWord);
     Numbers(line, firstWord);
+}
+
+void Orthography::ForeignName(ReadLine& line, std::size_t firstWord) const
+{
+    // A foreign name's parts are parted by an interpunct (马丁·路德·金):
+    // each part is one word, its characters joined, however the word cut
+    // took them apart. The part next to an interpunct is the run between
+    // two of them, else the characters standing alone next to it (and a
+    // word of the table that ends or starts the run there).
+    const ReadWord* const words = line.words;
+    const std::size_t count = line.wordCount;
+    if (firstWord >= count)
+        return;
+    const char32_t* const text = line.text;
+    std::uint8_t* const spelling = line.spelling;
+    const std::uint32_t from = words[firstWord].begin, to = words[count - 1].end;
+    const bool before = from > 0 && Interpunct(text[from - 1]);
+    const bool after = to < line.context && Interpunct(text[to]);
+    if (!before && !after)
+        return;
+    std::size_t first = firstWord, last = count; // the name part's words [first, last)
+    if (!before) {
+        first = count - 1;
+        while (first > firstWord && words[first].end - words[first].begin == 1 &&
+               words[first - 1].end - words[first - 1].begin == 1)
+            --first;
+    }
+    if (!after) {
+        last = firstWord + 1;
+        while (last < count && words[last].end - words[last].begin == 1 &&
+               words[last - 1].end - words[last - 1].begin == 1)
+            ++last;
+    }
+    if (before && after) {
+        first = firstWord;
+        last = count;
+    }
+    spelling[words[first].begin] = static_cast<std::uint8_t>((spelling[words[first].begin] & ~kJointMask) | kSpace | kCapital);
+    for (std::uint32_t k = words[first].begin + 1; k < words[last - 1].end; ++k)
+        spelling[k] = kJoined;
 }
 
 void Orthography::Numbers(ReadLine& line, std::size_t firstWord) const
@@ -236,7 +282,7 @@ void Orthography::Numbers(ReadLine& line, std::size_t firstWord) const
     };
     for (std::size_t t = firstWord; t < line.wordCount; ++t) {
         const ReadWord& w = words[t];
-        if (from == to && !Numeral(text[w.begin]) && text[w.begin] != U'第')
+        if (from == to && !Numeral(text[w.begin]) && text[w.begin] != U'第' && t != firstWord)
             continue; // no number in it, and none being gathered
         std::uint32_t first = w.begin;
         if (text[first] == U'第' && w.end - w.begin >= 2)
@@ -253,8 +299,15 @@ void Orthography::Numbers(ReadLine& line, std::size_t firstWord) const
         }
         if (!numeral || (w.wordClass != format::kNumeral && w.end - w.begin > 1)) {
             // A numeral's measure word that the word cut joined to a noun
-            // (三个人: 个人) is written apart: sān gè rén.
-            if (to == w.begin && to > from && w.end - w.begin == 2 && In(kMeasures, text[w.begin]))
+            // (三个人: 个人) is written apart: sān gè rén; so is the 多 of
+            // an estimate from its measure word (三十多种, 40多年: duō zhǒng).
+            const bool afterNumber =
+                (to == w.begin && to > from) ||
+                (t == firstWord && w.begin > 0 &&
+                 ((text[w.begin - 1] >= U'0' && text[w.begin - 1] <= U'9') ||
+                  (text[w.begin - 1] >= U'０' && text[w.begin - 1] <= U'９')));
+            if (afterNumber && w.end - w.begin == 2 &&
+                (In(kMeasures, text[w.begin]) || (text[w.begin] == U'多' && In(kMeasures, text[w.begin + 1]))))
                 spelling[w.begin + 1] = static_cast<std::uint8_t>((spelling[w.begin + 1] & kCapital) | kSpace);
             flush();
             from = to = w.end;

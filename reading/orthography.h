@@ -40,7 +40,7 @@ enum Spelling : std::uint8_t {
 //   apart, digits without units one word each (years: yī jiǔ jiǔ qī); a
 //   numeral word with a measure word of its own (一个, 三天) written apart,
 //   and so a measure word after a numeral that a word joined to a noun
-//   (三个人: 个人, sān gè rén);
+//   (三个人: 个人, sān gè rén), and 多 of an estimate (40多种: duō zhǒng);
 //   第 before a numeral with a hyphen (dì-yī);
 // - names: a surname (a character standing alone that the table flags)
 //   before a title is capitalised (Wáng lǎoshī), its given name of one or two
@@ -49,7 +49,9 @@ enum Spelling : std::uint8_t {
 //   generic place word (省 市 县 区 …) after a place name is capitalised
 //   (Běijīng Shì); a compound surname's given name of one or two
 //   characters is joined and capitalised (Ōuyáng Míng); in names mode the run is one name: surname, then given
-//   name, each one capitalised word.
+//   name, each one capitalised word; a foreign name's parts, parted by an
+//   interpunct, each one word whatever the word cut made of it (Nánxī
+//   Wēichè Lánhuò'ēn).
 // Sentence capitals and punctuation are the writer's.
 class Orthography {
 public:
@@ -61,6 +63,7 @@ public:
 
 private:
     void Numbers(ReadLine& line, std::size_t firstWord) const;
+    void ForeignName(ReadLine& line, std::size_t firstWord) const;
     bool ClauseEndsAfter(const ReadLine& line, std::size_t k) const;
 
     const ReadingTable* table_;
