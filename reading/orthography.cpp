@@ -103,9 +103,7 @@ void Orthography::Divide(ReadLine& line, std::size_t firstWord, const UserWords*
     }
     if (names) {
         // Surname, then the given name as one word.
-        const ReadWord& surname = words[firstWord];
-        if (!(spelling[surname.begin] & kCapital))
-            spelling[surname.begin] |= kCapital;
+        spelling[words[firstWord].begin] |= kCapital;
         if (firstWord + 1 < count) {
             const std::uint32_t given = words[firstWord + 1].begin;
             spelling[given] = kSpace | kCapital;

@@ -72,18 +72,25 @@ UserWords::UserWords(std::shared_ptr<const ReadingTable> table) : table_(std::mo
     }
 }
 
+bool UserWords::KnownSyllable(std::string_view name) const
+{
+    if (ids_.find(name) != ids_.end())
+        return true;
+    // A syllable the table has with another tone is a syllable all the same.
+    const std::string_view letters = name.substr(0, name.size() - 1);
+    for (std::size_t i = 0; i < table_->SyllableCount(); ++i) {
+        const std::string_view s = table_->SyllableName(i);
+        if (s.size() == name.size() && s.substr(0, s.size() - 1) == letters)
+            return true;
+    }
+    return false;
+}
+
 std::uint16_t UserWords::SyllableId(std::string_view name)
 {
     if (const auto it = ids_.find(name); it != ids_.end())
         return it->second;
-    // A syllable the table has with another tone is a syllable all the same.
-    const std::string_view letters = name.substr(0, name.size() - 1);
-    bool known = false;
-    for (std::size_t i = 0; i < table_->SyllableCount() && !known; ++i) {
-        const std::string_view s = table_->SyllableName(i);
-        known = s.size() == name.size() && s.substr(0, s.size() - 1) == letters;
-    }
-    if (!known || SyllableCount() >= ReadingTable::kNoSyllable)
+    if (!KnownSyllable(name) || SyllableCount() >= ReadingTable::kNoSyllable)
         return ReadingTable::kNoSyllable;
     const auto id = static_cast<std::uint16_t>(SyllableCount());
     extra_.emplace_back(name);
@@ -146,7 +153,7 @@ bool UserWords::Spell(std::string_view field, ReadingTable::WordForm& form, std:
             i += s.length;
             ends.push_back(i);
         }
-        std::vector<std::pair<std::uint16_t, bool>> found;
+        std::vector<std::pair<std::string, bool>> found; // syllables, given ids once the part is spelled
         std::vector<char> dead(part.size() + 1, 0);
         // First as the orthography spells: no syllable inside a part starts
         // with a, o or e (an apostrophe would part it: xīnán is xī nán,
@@ -164,10 +171,9 @@ bool UserWords::Spell(std::string_view field, ReadingTable::WordForm& form, std:
                 if (strict && from > 0 && !syllable.empty() &&
                     (syllable[0] == 'a' || syllable[0] == 'o' || syllable[0] == 'e'))
                     continue;
-                const std::uint16_t id = syllable.empty() ? ReadingTable::kNoSyllable : SyllableId(syllable);
-                if (id == ReadingTable::kNoSyllable)
+                if (syllable.empty() || !KnownSyllable(syllable))
                     continue;
-                found.emplace_back(id, capital);
+                found.emplace_back(syllable, capital);
                 if (self(self, ends[e]))
                     return true;
                 found.pop_back();
@@ -185,7 +191,10 @@ bool UserWords::Spell(std::string_view field, ReadingTable::WordForm& form, std:
                 return false;
         }
         for (std::size_t k = 0; k < found.size(); ++k, ++at) {
-            syllables_.push_back(found[k].first);
+            const std::uint16_t id = SyllableId(found[k].first);
+            if (id == ReadingTable::kNoSyllable)
+                return false; // no ids left
+            syllables_.push_back(id);
             if (at < 32 && found[k].second)
                 form.capitals |= 1u << at;
             if (at < 32 && k == 0 && hyphen)

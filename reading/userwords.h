@@ -119,6 +119,8 @@ private:
     void Parse(std::string_view text, const std::string& name);
     void Reindex();
     std::uint16_t SyllableId(std::string_view name);
+    // Whether `name` ("ci2") is a syllable, the table's with any tone.
+    bool KnownSyllable(std::string_view name) const;
     // A written syllable in the table's form, and whether it starts with a
     // capital.
     static std::pair<std::string, bool> Lowered(std::string_view written);

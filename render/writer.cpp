@@ -61,13 +61,30 @@ LineWriter::LineWriter(const reading::Reader& reader, const WriteOptions& option
         spelling_.push_back(spellings.try_emplace(s, static_cast<std::uint32_t>(spellings.size())).first->second);
         const std::string letters(name.substr(0, name.find_first_of("12345")));
         letters_.push_back(lettersKeys.try_emplace(letters, static_cast<std::uint32_t>(lettersKeys.size())).first->second);
+        if (options.format == Format::Json) {
+            // JSON: each syllable quoted once here rather than at every
+            // character.
+            std::string quoted(6 * s.size() + 2, '"');
+            quoted.resize(static_cast<std::size_t>(PutJson(quoted.data() + 1, s) - quoted.data()) + 1);
+            quoted.back() = '"';
+            quoted_.push_back(std::move(quoted));
+        }
     }
     std::size_t most = 1; // readings of one character
     if (options.format != Format::Text) {
         const ReadingTable& t = *table_;
         for (char32_t c = 0x3000; c < 0xA000; ++c)
-            if (const ReadingTable::Character* e = t.Find(c))
-                most = std::max(most, t.CharacterReadings(*e).all.size());
+            if (const ReadingTable::Character* e = t.Find(c)) {
+                const ReadingTable::Readings all = t.CharacterReadings(*e);
+                most = std::max(most, all.all.size());
+                // JSON: the lists of readings, by CharInfo, written once.
+                if (options.format != Format::Json || e->info == 0)
+                    continue;
+                if (readingLists_.size() <= e->info)
+                    readingLists_.resize(e->info + 1u);
+                if (readingLists_[e->info].empty())
+                    readingLists_[e->info] = ReadingList(all.all);
+            }
     }
     // Per byte of input, at most: a read character is three bytes or more;
     // an invalid byte gives three; a quote escaped six; a control in a page
@@ -90,25 +107,6 @@ LineWriter::LineWriter(const reading::Reader& reader, const WriteOptions& option
         }
     }
     perByte_ = std::max(perByte, (perCharacter + 2) / 3);
-    if (options.format == Format::Json) {
-        // Each syllable quoted, and each character's list of readings,
-        // written once here rather than at every character.
-        std::string escaped;
-        for (std::size_t i = 0; i < rendered_.size(); ++i) {
-            escaped.resize(6 * Syllable(static_cast<std::uint16_t>(i)).size());
-            escaped.resize(static_cast<std::size_t>(
-                PutJson(escaped.data(), Syllable(static_cast<std::uint16_t>(i))) - escaped.data()));
-            quoted_.push_back("\"" + escaped + "\"");
-        }
-        const ReadingTable& t = *table_;
-        for (char32_t c = 0x3000; c < 0xA000; ++c)
-            if (const ReadingTable::Character* e = t.Find(c); e && e->info != 0) {
-                if (readingLists_.size() <= e->info)
-                    readingLists_.resize(e->info + 1u);
-                if (readingLists_[e->info].empty())
-                    readingLists_[e->info] = ReadingList(t.CharacterReadings(*e).all);
-            }
-    }
     if (options.byWord)
         speller_ = std::make_shared<const Speller>(reader, options);
 }
@@ -209,7 +207,7 @@ char* LineWriter::RubyRange(const ReadLine& line, std::size_t from, std::size_t 
         // tone style, each once.
         std::uint16_t others[16];
         std::size_t otherCount = 0;
-        for (const std::uint16_t other : all.all) {
+        for (const std::uint16_t other : blank ? std::span<const std::uint16_t>() : all.all) {
             const bool same = spelling_[other] == spelling_[syllable] ||
                               ((tones_[other] == 5 || tones_[syllable] == 5) && letters_[other] == letters_[syllable]);
             bool seen = false;
@@ -226,7 +224,7 @@ char* LineWriter::RubyRange(const ReadLine& line, std::size_t from, std::size_t 
         *out++ = static_cast<char>('0' + tones_[syllable]);
         if (blank)
             out = Put(out, " b"); // a write-in space: the pinyin is there for its width only
-        if (otherCount > 0 && !blank) {
+        if (otherCount > 0) {
             out = Put(out, " p");
             if (options_.markUncertain && (line.sources[k] == Source::Rule || line.sources[k] == Source::Default))
                 out = Put(out, " u");
@@ -339,14 +337,20 @@ std::vector<std::string> LineWriter::TextStretches(const ReadLine& line, const s
     // own writing starts.
     Spelled& s = ThreadSpelled();
     speller_->Spell(line, s.text, nullptr, &s.spans);
-    const std::size_t context = line.context;
-    std::size_t at = s.spans[0].first;
+    std::size_t from = 0;
     for (const std::size_t to : ends) {
-        const std::size_t end = to >= line.size ? s.text.size() : s.spans[std::min(to, context)].first;
-        out.push_back(s.text.substr(at, std::max(end, at) - at));
-        at = std::max(end, at);
+        out.emplace_back(SpelledStretch(line, s, from, to));
+        from = to;
     }
     return out;
+}
+
+std::string_view LineWriter::SpelledStretch(const ReadLine& line, const Spelled& s, std::size_t from, std::size_t to)
+{
+    const std::size_t context = line.context;
+    const std::size_t begin = from >= line.size ? s.text.size() : s.spans[std::min(from, context)].first;
+    const std::size_t end = to >= line.size ? s.text.size() : s.spans[std::min(to, context)].first;
+    return std::string_view(s.text).substr(begin, std::max(end, begin) - begin);
 }
 
 char* LineWriter::WordText(const ReadLine& line, std::size_t from, std::size_t to, char* out) const
@@ -356,12 +360,8 @@ char* LineWriter::WordText(const ReadLine& line, std::size_t from, std::size_t t
         speller_->Spell(line, s.text, nullptr, nullptr);
         return Put(out, s.text);
     }
-    // A stretch: from its first character's own writing to the next's.
     speller_->Spell(line, s.text, nullptr, &s.spans);
-    const std::size_t context = line.context;
-    const std::size_t begin = s.spans[std::min(from, context)].first;
-    const std::size_t end = to >= line.size ? s.text.size() : s.spans[std::min(to, context)].first;
-    return Put(out, std::string_view(s.text).substr(begin, end - begin));
+    return Put(out, SpelledStretch(line, s, from, to));
 }
 
 char* LineWriter::WordRuby(const ReadLine& line, char* out) const

@@ -106,6 +106,10 @@ public:
 private:
     struct Spelled;
     static Spelled& ThreadSpelled();
+    // Characters [from, to) of a line spelled with spans: from the first's
+    // own writing to the next's.
+    static std::string_view SpelledStretch(const reading::ReadLine& line, const Spelled& s, std::size_t from,
+                                           std::size_t to);
     // A syllable as written, with the space that follows it in text; copied
     // whole, so the output needs sizeof(bytes) of slack.
     struct Rendered {

@@ -57,6 +57,20 @@ class StreamConverter::Impl {
 public:
     explicit Impl(const StreamSettings& settings) : options_(settings)
     {
+        Open();
+    }
+    // The worksheet's key: its own settings, over the page's table and
+    // words, without a head or tail of its own.
+    Impl(const StreamSettings& settings, const Impl& page)
+        : options_(settings),
+          bodyOnly_(true),
+          table_(page.table_),
+          user_(page.user_)
+    {
+    }
+
+    void Open()
+    {
         if (options_.engine == Engine::Script) {
             script_ = std::make_unique<ScriptPath>();
         } else if (options_.WindowRule()) {
@@ -106,8 +120,7 @@ public:
             settings.write.pinyinFor.clear();
             settings.write.blankFor.clear();
             settings.write.answerKey = false;
-            Impl key(settings);
-            key.bodyOnly_ = true;
+            Impl key(settings, *this);
             const int fd = key_->Rewound();
             if (fd >= 0)
                 key.ConvertFile(fd, name_, out);
