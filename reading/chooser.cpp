@@ -15,51 +15,53 @@ void Chooser::Choose(ReadLine& line, std::size_t firstWord, bool sources) const
     for (std::size_t k = firstWord; k < wordCount; ++k) {
         const ReadWord& tok = words[k];
         Source source = Source::Word;
-        switch (tok.kind) {
-        case ReadWord::Alone: {
+        if (tok.kind == ReadWord::Alone) {
             // Most characters have no rules: their default, without looking around.
             const auto& entry = *static_cast<const ReadingTable::Character*>(tok.data);
-            if (entry.ruleKinds == 0) {
+            if (entry.ruleKinds != 0) {
+                out[tok.begin] = Alone(line, firstWord, k, source);
+            } else if (user_) {
                 out[tok.begin] = Default(line.text[tok.begin], entry, source);
             } else {
-                out[tok.begin] = Alone(line, firstWord, k, source);
+                out[tok.begin] = entry.syllable;
+                source = Source::Default;
             }
-            break;
+            if (sources)
+                line.sources[tok.begin] = source;
+            continue;
         }
-        case ReadWord::Pair: {
+        if (tok.kind == ReadWord::Pair) {
             const auto* pair = static_cast<const ReadingTable::PairSlot*>(tok.data);
             out[tok.begin] = pair->first;
             out[tok.begin + 1] = pair->second;
-            break;
+            if (sources)
+                line.sources[tok.begin] = line.sources[tok.begin + 1] = Source::Word;
+            // A numeral and a measure word joined in one word (一行, 五行)
+            // are a number of things before a noun: the measure word reads
+            // as it does after that numeral.
+            if (tok.wordClass == format::kNumeral && k + 1 < wordCount && words[k + 1].wordClass == format::kNoun &&
+                line.entries[tok.begin]->wordClass == format::kNumeral &&
+                (line.entries[tok.begin + 1]->ruleKinds >> format::kPrevious & 1)) {
+                if (const ReadingTable::Rule* r =
+                        t.FindRule(line.text[tok.begin + 1], format::kPrevious, line.text[tok.begin], 0)) {
+                    out[tok.begin + 1] = r->syllable;
+                    if (sources)
+                        line.sources[tok.begin + 1] = Source::Rule;
+                }
+            }
+            continue;
         }
-        case ReadWord::Word: {
+        if (tok.kind == ReadWord::Word) {
             const std::uint32_t node = static_cast<const ReadingTable::Edge*>(tok.data)->Node();
             for (std::uint32_t i = tok.begin; i < tok.end; ++i)
                 out[i] = t.WordSyllable(node, i - tok.begin);
-            break;
-        }
-        case ReadWord::User: {
+        } else { // User
             const auto* syllables = static_cast<const std::uint16_t*>(tok.data);
             std::copy(syllables, syllables + (tok.end - tok.begin), out + tok.begin);
             source = Source::User;
-            break;
-        }
         }
         if (sources)
             std::fill(line.sources + tok.begin, line.sources + tok.end, source);
-        // A numeral and a measure word joined in one word (一行, 五行) are a
-        // number of things before a noun: the measure word reads as it
-        // does after that numeral.
-        if (tok.kind == ReadWord::Pair && tok.wordClass == format::kNumeral && k + 1 < wordCount &&
-            words[k + 1].wordClass == format::kNoun && line.entries[tok.begin]->wordClass == format::kNumeral &&
-            (line.entries[tok.begin + 1]->ruleKinds >> format::kPrevious & 1)) {
-            if (const ReadingTable::Rule* r =
-                    t.FindRule(line.text[tok.begin + 1], format::kPrevious, line.text[tok.begin], 0)) {
-                out[tok.begin + 1] = r->syllable;
-                if (sources)
-                    line.sources[tok.begin + 1] = Source::Rule;
-            }
-        }
     }
 }
 

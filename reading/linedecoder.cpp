@@ -8,17 +8,16 @@ namespace lumetra::reading {
 namespace {
 
 // A variation selector or combining mark: it belongs to the character
-// before it.
-bool AttachesOutsideCjk(char32_t c)
-{
-    return (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF) || (c >= 0x0300 && c <= 0x036F) ||
-           (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) || (c >= 0x20D0 && c <= 0x20FF) ||
-           (c >= 0xFE20 && c <= 0xFE2F) || c == 0x3099 || c == 0x309A;
-}
-
+// before it. CJK, kana and Hangul have none but the two kana sound marks.
 inline bool Attaches(char32_t c)
 {
-    return (c < 0x30A0 || c >= 0xFE00) && AttachesOutsideCjk(c); // CJK, kana and Hangul: none attaches
+    if (c < 0xFE00) {
+        if (c >= 0x30A0 || c < 0x0300)
+            return false;
+        return c <= 0x036F || (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) ||
+               (c >= 0x20D0 && c <= 0x20FF) || c == 0x3099 || c == 0x309A;
+    }
+    return c <= 0xFE0F || (c >= 0xFE20 && c <= 0xFE2F) || (c >= 0xE0100 && c <= 0xE01EF);
 }
 
 } // namespace
@@ -30,23 +29,26 @@ DecodedLine DecodeLine(const unsigned char* p, const unsigned char* end, const R
     char32_t* const text = line.text;
     const ReadingTable::Character** const entries = line.entries;
     std::uint32_t* const start = line.start;
+    const ReadingTable::Finder find = table.MakeFinder();
     std::size_t count = 0;
     bool invalid = false, replaced = false;
-    while (p < end && *p != '\n') {
-        if (end - p >= 4) {
-            // Three bytes, where Chinese is, in one load: valid unless
-            // overlong or a surrogate.
+    for (;;) {
+        // Three bytes, where Chinese is, in one load: valid unless overlong
+        // or a surrogate. The CJK blocks need no other check.
+        while (end - p >= 4) {
             const std::uint32_t w = LoadLittle32(p);
+            if ((w & 0x00C0C0F0u) != 0x008080E0u)
+                break;
             const char32_t c = (w & 0x0Fu) << 12 | (w & 0x3F00u) >> 2 | (w >> 16 & 0x3Fu);
-            if ((w & 0x00C0C0F0u) == 0x008080E0u && c >= 0x800 && c - 0xD800u >= 0x800u &&
-                !(count > 0 && Attaches(c))) {
-                start[count] = static_cast<std::uint32_t>(p - first);
-                entries[count] = table.Find(c);
-                text[count++] = c;
-                p += 3;
-                continue;
-            }
+            if (c - 0x30A0u >= 0xD800u - 0x30A0u && (c < 0x800 || c - 0xD800u < 0x800u || (count > 0 && Attaches(c))))
+                break;
+            start[count] = static_cast<std::uint32_t>(p - first);
+            entries[count] = find.Find(c);
+            text[count++] = c;
+            p += 3;
         }
+        if (p >= end || *p == '\n')
+            break;
         if (*p < 0x80) {
             start[count] = static_cast<std::uint32_t>(p - first);
             entries[count] = nullptr;
@@ -66,7 +68,7 @@ DecodedLine DecodeLine(const unsigned char* p, const unsigned char* end, const R
         }
         start[count] = static_cast<std::uint32_t>(p - first);
         text[count] = seq.valid ? seq.codePoint : 0xFFFD;
-        entries[count] = table.Find(text[count]);
+        entries[count] = find.Find(text[count]);
         ++count;
         p += seq.length;
     }

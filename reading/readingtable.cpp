@@ -22,6 +22,10 @@
 
 namespace lumetra::reading {
 
+const ReadingTable::PairSlot ReadingTable::kNoPair{
+    {std::uint64_t{format::kNotAWord} << format::kEdgeCostShift}, 0, format::kNoSyllable, format::kNoSyllable};
+
+
 namespace {
 
 [[noreturn]] void Bad(const std::string& path, const std::string& why)
@@ -170,6 +174,8 @@ std::shared_ptr<ReadingTable> ReadingTable::Load(const unsigned char* base, std:
     auto [filter, filterCount] = section(kPairFilter, 8, 8);
     auto [simplifiedOf, simplifiedOfCount] = section(kSimplifiedOf, 4, 4);
     auto [forms, formCount] = section(kWordForms, sizeof(format::WordForm), 4);
+    auto [childFilter, childFilterCount] = section(kChildFilter, 8, 8);
+    auto [ruleFilter, ruleFilterCount] = section(kRuleFilter, 8, 8);
     t->syllableOffsets_ = {static_cast<const std::uint32_t*>(offsets), offsetCount};
     t->syllableText_ = {static_cast<const char*>(text), textSize};
     t->dense_ = {static_cast<const Character*>(dense), denseCount};
@@ -184,6 +190,8 @@ std::shared_ptr<ReadingTable> ReadingTable::Load(const unsigned char* base, std:
     t->pairFilter_ = {static_cast<const std::uint64_t*>(filter), filterCount};
     t->simplifiedOf_ = {static_cast<const std::uint32_t*>(simplifiedOf), simplifiedOfCount};
     t->forms_ = {static_cast<const format::WordForm*>(forms), formCount};
+    t->childFilter_ = {static_cast<const std::uint64_t*>(childFilter), childFilterCount};
+    t->ruleFilter_ = {static_cast<const std::uint64_t*>(ruleFilter), ruleFilterCount};
 
     // Header numbers.
     if (offsetCount < 1 || offsetCount - 1 >= kNoSyllable)
@@ -206,8 +214,12 @@ std::shared_ptr<ReadingTable> ReadingTable::Load(const unsigned char* base, std:
     if (h.pairBits < 1 || h.pairBits > 28 || pairCount != (std::size_t{1} << h.pairBits) * kPairBucketSlots)
         damaged("pairs");
     t->pairShift_ = 32 - static_cast<int>(h.pairBits);
-    if (filterCount != std::size_t{1} << (kPairFilterBits - 6))
+    if (filterCount != std::size_t{1} << kPairFilterWordBits)
         damaged("pair filter");
+    if (childFilterCount != std::size_t{1} << kChildFilterWordBits)
+        damaged("child filter");
+    if (ruleFilterCount != std::size_t{1} << kRuleFilterWordBits)
+        damaged("rule filter");
 
     // Syllables: names of printable ASCII, in order.
     for (std::size_t i = 0; i < syllables; ++i)
@@ -404,11 +416,13 @@ std::shared_ptr<const ReadingTable> ReadingTable::FromConstant(std::span<const s
 namespace {
 
 // What a table of characters alone has of words, pairs and rules: nothing.
-// The pair filter is zeros in memory no one writes.
+// The filters are zeros in memory no one writes.
 const format::Node kNoNode{};
 const format::CharInfo kNoInfo{};
 const ReadingTable::PairSlot kNoPairs[2 * format::kPairBucketSlots]{}; // two buckets, as pairShift_ 31 says
-std::uint64_t kNoPairFilter[std::size_t{1} << (format::kPairFilterBits - 6)];
+std::uint64_t kNoPairFilter[std::size_t{1} << format::kPairFilterWordBits];
+std::uint64_t kNoChildFilter[std::size_t{1} << format::kChildFilterWordBits];
+std::uint64_t kNoRuleFilter[std::size_t{1} << format::kRuleFilterWordBits];
 const format::Rule kNoRule{};
 
 } // namespace
@@ -426,7 +440,9 @@ void ReadingTable::CharactersOnly(std::span<const std::uint32_t> syllableOffsets
     pairs_ = kNoPairs;
     pairShift_ = 31;
     pairFilter_ = kNoPairFilter;
+    childFilter_ = kNoChildFilter;
     rules_ = {&kNoRule, 1};
+    ruleFilter_ = kNoRuleFilter;
 }
 
 const ReadingTable::Character* ReadingTable::FindExtra(char32_t c) const

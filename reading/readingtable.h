@@ -92,27 +92,85 @@ public:
         }
         return c < 0x110000 && extraBlocks_[c >> 8] ? FindExtra(c) : nullptr;
     }
+    // Find over a copy of what it reads, for loops that store entries as
+    // they go: the copy cannot alias what they store.
+    class Finder {
+    public:
+        const Character* Find(char32_t c) const
+        {
+            if (c - first_ < size_) {
+                const Character& e = dense_[c - first_];
+                return e.syllable == kNoSyllable ? nullptr : &e;
+            }
+            return table_->Find(c);
+        }
+
+    private:
+        friend class ReadingTable;
+        Finder(const ReadingTable& t) : table_(&t), dense_(t.dense_.data()), size_(t.dense_.size()), first_(t.denseFirst_) {}
+        const ReadingTable* table_;
+        const Character* dense_;
+        std::size_t size_;
+        char32_t first_;
+    };
+    Finder MakeFinder() const { return Finder(*this); }
     // The edge from `a` along `b` (the first two characters of a word), or
     // null: a filter that stays in the processor's cache rules out most
     // pairs, which start no word; the others look in two buckets of a
-    // cache line each.
+    // cache line each, the first without branches.
     const PairSlot* Pair(char32_t a, char32_t b) const
     {
-        const auto ua = static_cast<std::uint32_t>(a), ub = static_cast<std::uint32_t>(b);
-        const std::uint32_t h = ua * format::kHashA ^ ub * format::kHashB;
-        const std::uint32_t bit = h >> (32 - format::kPairFilterBits);
-        if (!((pairFilter_[bit >> 6] >> (bit & 63)) & 1))
-            return nullptr;
-        for (const std::uint32_t bucket : {h >> pairShift_, (ua * format::kHashC ^ ub * format::kHashA) >> pairShift_}) {
-            const PairSlot* slot = pairs_.data() + std::size_t{bucket} * format::kPairBucketSlots;
-            for (std::uint32_t k = 0; k < format::kPairBucketSlots; ++k, ++slot)
-                if (slot->a == a && slot->edge.CodePoint() == b)
-                    return slot;
-        }
-        return nullptr;
+        const PairSlot* slot = MakePairFinder().Find(a, b);
+        return slot == &kNoPair ? nullptr : slot;
     }
+    // The same, with kNoPair for none (a slot whose edge is no word and
+    // leads nowhere), over a copy of what it reads, for loops over a text.
+    static const PairSlot kNoPair;
+    class PairFinder {
+    public:
+        const PairSlot* Find(char32_t a, char32_t b) const
+        {
+            const auto ua = static_cast<std::uint32_t>(a), ub = static_cast<std::uint32_t>(b);
+            const std::uint32_t h = ua * format::kHashA ^ ub * format::kHashB;
+            if (!InFilter(filter_, format::kPairFilterWordBits, h))
+                return &kNoPair;
+            const PairSlot* slot = pairs_ + std::size_t{h >> shift_} * format::kPairBucketSlots;
+            const std::uint64_t key = std::uint64_t{ub} << format::kEdgeCodePointShift;
+            constexpr std::uint64_t kCodePoints = ~std::uint64_t{0} << format::kEdgeCodePointShift;
+            unsigned found = 0;
+            for (unsigned k = 0; k < format::kPairBucketSlots; ++k)
+                found |= static_cast<unsigned>(((slot[k].edge.bits & kCodePoints) == key) & (slot[k].a == ua)) << k;
+            if (found)
+                return slot + __builtin_ctz(found);
+            slot = pairs_ + std::size_t{(ua * format::kHashC ^ ub * format::kHashA) >> shift_} *
+                                format::kPairBucketSlots;
+            for (std::uint32_t k = 0; k < format::kPairBucketSlots; ++k, ++slot)
+                if (slot->a == ua && slot->edge.CodePoint() == b)
+                    return slot;
+            return &kNoPair;
+        }
+
+    private:
+        friend class ReadingTable;
+        explicit PairFinder(const ReadingTable& t)
+            : pairs_(t.pairs_.data()), filter_(t.pairFilter_.data()), shift_(t.pairShift_)
+        {
+        }
+        const PairSlot* pairs_;
+        const std::uint64_t* filter_;
+        int shift_;
+    };
+    PairFinder MakePairFinder() const { return PairFinder(*this); }
     // The edge that `c` leads along from an edge's node, or null.
     // Every edge's node and every node's children were checked on loading.
+    // Whether `c` may lead along from the node of an edge that two
+    // characters or more lead to: false where it does not (a filter that
+    // stays in the processor's cache).
+    bool MayHaveChild(const Edge& from, char32_t c) const
+    {
+        return InFilter(childFilter_.data(), format::kChildFilterWordBits,
+                        from.Node() * format::kHashA ^ static_cast<std::uint32_t>(c) * format::kHashB);
+    }
     const Edge* Child(const Edge& from, char32_t c) const
     {
         if (!from.HasChildren())
@@ -146,8 +204,10 @@ public:
     const Rule* FindRule(char32_t c, RuleKind kind, char32_t a, char32_t b) const
     {
         const std::uint32_t key = static_cast<std::uint32_t>(c) | static_cast<std::uint32_t>(kind) << 24;
-        std::uint32_t h =
-            ((key * format::kHashA) ^ (a * format::kHashB) ^ (b * format::kHashC)) >> ruleShift_ & ruleMask_;
+        const std::uint32_t hash = (key * format::kHashA) ^ (a * format::kHashB) ^ (b * format::kHashC);
+        if (!InFilter(ruleFilter_.data(), format::kRuleFilterWordBits, hash))
+            return nullptr;
+        std::uint32_t h = hash >> ruleShift_ & ruleMask_;
         for (std::size_t probes = 0; probes < rules_.size(); ++probes, h = (h + 1) & ruleMask_) {
             const Rule& r = rules_[h];
             if (r.key == key && r.a == a && r.b == b)
@@ -188,6 +248,14 @@ public:
 
 private:
     ReadingTable() = default;
+    // Whether the filter of 2^wordBits words may hold the key of hash `h`
+    // (tableformat.h).
+    static bool InFilter(const std::uint64_t* words, std::uint32_t wordBits, std::uint32_t h)
+    {
+        const std::uint64_t mask = std::uint64_t{1} << (h & 63) | std::uint64_t{1} << (h >> 6 & 63) |
+                                   std::uint64_t{1} << (h >> 12 & 63);
+        return (words[h >> (32 - wordBits)] & mask) == mask;
+    }
     static std::shared_ptr<ReadingTable> Load(const unsigned char* bytes, std::size_t size, const std::string& name);
     // Sets up a table of characters alone: no words, pairs or rules.
     void CharactersOnly(std::span<const std::uint32_t> syllableOffsets, std::string_view syllableText, char32_t first,
@@ -216,6 +284,8 @@ private:
     std::span<const PairSlot> pairs_;
     int pairShift_ = 31; // 32 - pairBits
     std::span<const std::uint64_t> pairFilter_;
+    std::span<const std::uint64_t> childFilter_;
+    std::span<const std::uint64_t> ruleFilter_;
     std::span<const std::uint32_t> simplifiedOf_;
     std::span<const format::WordForm> forms_;
     mutable std::once_flag formsIndexed_;

@@ -60,7 +60,8 @@ void Segmenter::Words(ReadLine& line, std::size_t from, std::size_t to)
                 edge_at[i + length] = edge;
                 pair_at[i + length] = pair;
             }
-            if (++length > limit || !(edge = t.Child(*edge, text[i + length - 1])))
+            if (++length > limit || !t.MayHaveChild(*edge, text[i + length - 1]) ||
+                !(edge = t.Child(*edge, text[i + length - 1])))
                 break;
         }
     }

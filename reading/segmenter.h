@@ -34,7 +34,7 @@ private:
     std::vector<std::uint64_t> cost_;
     std::vector<std::uint32_t> from_;
     std::vector<const ReadingTable::Edge*> edge_;
-    std::vector<const ReadingTable::PairSlot*> pair_;
+    std::vector<const ReadingTable::PairSlot*> pair_; // the pair each character starts
 };
 
 } // namespace lumetra::reading

@@ -20,7 +20,7 @@ namespace lumetra::reading::format {
 // format:begin
 
 inline constexpr char kMagic[8] = "LMREAD\x1A";
-inline constexpr std::uint32_t kVersion = 12;
+inline constexpr std::uint32_t kVersion = 13;
 // Written as the writer's machine stores it: 04 03 02 01 on little-endian.
 inline constexpr std::uint32_t kByteOrder = 0x01020304;
 inline constexpr std::uint16_t kNoSyllable = 0xFFFF;
@@ -37,12 +37,20 @@ inline constexpr std::uint32_t kLineEnd = 0x110001;
 inline constexpr std::uint32_t kWordKeyBase = 0x200000;
 // A class context where there is no word (the start or end of a run).
 inline constexpr std::uint32_t kNoWordClass = 16;
-inline constexpr std::uint32_t kPairFilterBits = 21;
+// The filters in front of the pairs, the trie's deeper edges and the
+// rules: 2^k 64-bit words each; a key with hash h (its table's hash, below)
+// sets bits h & 63, h >> 6 & 63 and h >> 12 & 63 of word h >> (32 - k), so
+// that a key whose three bits are not all set is not there, at one load.
+inline constexpr std::uint32_t kPairFilterWordBits = 14;
+// Keys (node * kHashA ^ c * kHashB): each edge from the node of a word's
+// first two characters or more, c its code point.
+inline constexpr std::uint32_t kChildFilterWordBits = 14;
+inline constexpr std::uint32_t kRuleFilterWordBits = 10;
 // A bucket of the pair table is one cache line.
 inline constexpr std::uint32_t kPairBucketSlots = 4;
 // Multipliers of the hash tables, 32 bits, top bits taken: a pair (a, b)
 // lies in bucket (a * kHashA ^ b * kHashB) or (a * kHashC ^ b * kHashA),
-// its bit in the pair filter comes from the first; rules hash (key * kHashA ^ a * kHashB ^
+// its bits in the pair filter come from the first; rules hash (key * kHashA ^ a * kHashB ^
 // b * kHashC).
 inline constexpr std::uint32_t kHashA = 0x9E3779B1;
 inline constexpr std::uint32_t kHashB = 0x85EBCA77;
@@ -68,10 +76,12 @@ enum Section : std::uint32_t {
     kCharReadings,    // std::uint16_t: syllables listed by CharInfo
     kRules,           // Rule: a hash table of 2^ruleBits slots, linear probing
     kPairs,           // PairSlot: 2^pairBits buckets of kPairBucketSlots, from a 64-byte boundary
-    kPairFilter,      // std::uint64_t: 2^kPairFilterBits bits, one per hash of a pair
+    kPairFilter,      // std::uint64_t: 2^kPairFilterWordBits words, over the pairs' first hash
     kSimplifiedOf,    // std::uint32_t pairs: a character written only in traditional text, then its simplified
                       // form; by the first, ascending
     kWordForms,       // WordForm: how words are written by word, by key, ascending
+    kChildFilter,     // std::uint64_t: 2^kChildFilterWordBits words, over the edges below two characters
+    kRuleFilter,      // std::uint64_t: 2^kRuleFilterWordBits words, over the rules' hash
     kSectionCount
 };
 

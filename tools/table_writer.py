@@ -11,13 +11,25 @@ FMT = tableformat.Format()
 DENSE_FIRST, DENSE_END = 0x3000, 0xA000  # dense per-character entries
 
 
-def pair_buckets(items):
+def blocked_filter(hashes, word_bits):
+    """The filter of tableformat.h over 32-bit hashes: 2^word_bits words,
+    three bits of one word per hash."""
+    words = [0] * (1 << word_bits)
+    for h in hashes:
+        words[h >> (32 - word_bits)] |= 1 << (h & 63) | 1 << (h >> 6 & 63) | 1 << (h >> 12 & 63)
+    return words
+
+
+def pair_buckets(items, weight):
     """Places each pair (a, b, ...) in one of its two buckets (see
     tableformat.h), as full as cuckoo hashing allows (at most 94 in 100
     slots): a full bucket hands one of its pairs on to that pair's other
-    bucket. Returns the number of bucket bits and the slots (None: empty).
-    The same items give the same table: they are placed in order, and the
-    pair moved on is chosen by a generator of fixed seed."""
+    bucket. The reader looks in the first bucket first, so the pairs go in
+    by weight (the least cost of a word they start: the most frequent
+    first), and the pair handed on is the lightest there, so that frequent
+    pairs stay in their first bucket. Returns the number of bucket bits and
+    the slots (None: empty). The same items give the same table: they are
+    placed in a fixed order, and ties go by a generator of fixed seed."""
     per = FMT.kPairBucketSlots
 
     def buckets(a, b, bits):
@@ -39,13 +51,18 @@ def pair_buckets(items):
                         if slots[k] is None:
                             slots[k] = item
                             return True
-                # Both full: take a slot of one of them and move its pair on
-                # to that pair's other bucket.
-                k = rnd.choice(choices) * per + rnd.randrange(per)
+                # Both full: take the slot of the lightest pair in them (or,
+                # one time in sixteen, any slot, so that no cycle lasts) and
+                # move that pair on to its other bucket.
+                ks = [b * per + j for b in choices for j in range(per)]
+                if rnd.randrange(16):
+                    k = max(ks, key=lambda k: (weight[slots[k][:2]], rnd.random()))
+                else:
+                    k = rnd.choice(ks)
                 item, slots[k] = slots[k], item
             return False
 
-        if all(place(item) for item in sorted(items)):
+        if all(place(item) for item in sorted(items, key=lambda item: (weight[item[:2]], item))):
             return bits, slots
         bits += 1
 
@@ -133,6 +150,8 @@ def write_table(lex, rules, path, order="<"):
             assert rule_slots[h][:3] != (k, a, b)
             h = (h + 1) & ((1 << rule_bits) - 1)
         rule_slots[h] = item
+    rule_filter = blocked_filter((((k * FMT.kHashA) ^ (a * FMT.kHashB) ^ (b * FMT.kHashC)) & 0xFFFFFFFF
+                                  for k, a, b, *_ in rule_items), FMT.kRuleFilterWordBits)
     rule_table = b"".join(FMT.pack("Rule", order, key=k, a=a, b=b, syllable=s, rank=r)
                           for k, a, b, s, r in (slot or (0, 0, 0, 0, 0) for slot in rule_slots))
     # Each character's readings, for those with more than one.
@@ -181,16 +200,26 @@ def write_table(lex, rules, path, order="<"):
         if len(prefix) == 2:
             two = [syllable_id[s] for s in lex.word_reading[prefix]] if prefix in lex.word_reading else [0, 0]
             pair_edges.append((ord(prefix[0]), ord(prefix[1]), edge(prefix), *two))
-    pair_bits, slots = pair_buckets(pair_edges)
+    weight = {}
+    for word in lex.word_reading:
+        if len(word) >= 2:
+            pair = (ord(word[0]), ord(word[1]))
+            weight[pair] = min(weight.get(pair, FMT.kNotAWord), lex.word_cost[word])
+    for a, b, *_ in pair_edges:
+        weight.setdefault((a, b), FMT.kNotAWord)
+    pair_bits, slots = pair_buckets(pair_edges, weight)
     # (The edge carries the second character as its code point.)
     pair_table = b"".join(FMT.pack("PairSlot", order, edge=e, a=a, first=f, second=s)
                           for a, _, e, f, s in (slot or (0, 0, 0, 0, 0) for slot in slots))
-    # And a filter of 2^kPairFilterBits bits in front of it, small enough to
-    # stay in the processor's cache: a pair whose bit is clear starts no word.
-    pair_filter = [0] * (1 << (FMT.kPairFilterBits - 6))
-    for a, b, *_ in pair_edges:
-        h = ((a * FMT.kHashA & 0xFFFFFFFF) ^ (b * FMT.kHashB & 0xFFFFFFFF)) >> (32 - FMT.kPairFilterBits)
-        pair_filter[h >> 6] |= 1 << (h & 63)
+    # And a filter in front of it, small enough to stay in the processor's
+    # cache: a pair whose bits are not all set starts no word.
+    pair_filter = blocked_filter(((a * FMT.kHashA & 0xFFFFFFFF) ^ (b * FMT.kHashB & 0xFFFFFFFF)
+                                  for a, b, *_ in pair_edges), FMT.kPairFilterWordBits)
+    # A filter of the edges below a word's first two characters, so that
+    # the search looks at a node's children only where one may be there.
+    child_filter = blocked_filter(((node_of[prefix] * FMT.kHashA & 0xFFFFFFFF) ^ (ord(c) * FMT.kHashB & 0xFFFFFFFF)
+                                   for prefix in trie if len(prefix) >= 2 for c in children.get(prefix, {})),
+                                  FMT.kChildFilterWordBits)
 
     def array(code, values):
         return tableformat.struct.pack(order + str(len(values)) + code, *values)
@@ -218,6 +247,8 @@ def write_table(lex, rules, path, order="<"):
         "kPairs": (pair_table, len(slots)),
         "kPairFilter": (array("Q", pair_filter), len(pair_filter)),
         "kSimplifiedOf": (array("I", simplified_of), len(simplified_of)),
+        "kChildFilter": (array("Q", child_filter), len(child_filter)),
+        "kRuleFilter": (array("Q", rule_filter), len(rule_filter)),
         "kWordForms": (b"".join(FMT.pack("WordForm", order, key=k, capitals=c, spaces=s, hyphens=h, flags=f)
                                 for k, (c, s, h, f) in forms), len(forms)),
     }
