@@ -31,9 +31,9 @@ void Chooser::Choose(ReadLine& line, std::size_t firstWord, bool sources) const
             continue;
         }
         if (tok.kind == ReadWord::Pair) {
-            const auto* pair = static_cast<const ReadingTable::PairSlot*>(tok.data);
-            out[tok.begin] = pair->first;
-            out[tok.begin + 1] = pair->second;
+            const auto* cell = static_cast<const ReadingTable::Cell*>(tok.data);
+            out[tok.begin] = cell->First();
+            out[tok.begin + 1] = cell->Second();
             if (sources)
                 line.sources[tok.begin] = line.sources[tok.begin + 1] = Source::Word;
             // A numeral and a measure word joined in one word (一行, 五行)
@@ -52,9 +52,9 @@ void Chooser::Choose(ReadLine& line, std::size_t firstWord, bool sources) const
             continue;
         }
         if (tok.kind == ReadWord::Word) {
-            const std::uint32_t node = static_cast<const ReadingTable::Edge*>(tok.data)->Node();
+            const auto& word = *static_cast<const ReadingTable::Cell*>(tok.data);
             for (std::uint32_t i = tok.begin; i < tok.end; ++i)
-                out[i] = t.WordSyllable(node, i - tok.begin);
+                out[i] = t.WordSyllable(word, i - tok.begin);
         } else { // User
             const auto* syllables = static_cast<const std::uint16_t*>(tok.data);
             std::copy(syllables, syllables + (tok.end - tok.begin), out + tok.begin);

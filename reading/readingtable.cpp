@@ -22,9 +22,6 @@
 
 namespace lumetra::reading {
 
-const ReadingTable::PairSlot ReadingTable::kNoPair{
-    {std::uint64_t{format::kNotAWord} << format::kEdgeCostShift}, 0, format::kNoSyllable, format::kNoSyllable};
-
 
 namespace {
 
@@ -164,34 +161,26 @@ std::shared_ptr<ReadingTable> ReadingTable::Load(const unsigned char* base, std:
     auto [text, textSize] = section(kSyllableText, 1, 1);
     auto [dense, denseCount] = section(kDense, sizeof(Character), 4);
     auto [extra, extraCount] = section(kExtra, sizeof(Extra), 4);
-    auto [nodes, nodeCount] = section(kNodes, sizeof(Node), 4);
-    auto [edges, edgeCount] = section(kEdges, sizeof(Edge), 8);
+    auto [cells, cellCount] = section(kCells, sizeof(Cell), 8);
     auto [readings, readingCount] = section(kWordReadings, 2, 2);
     auto [infos, infoCount] = section(kCharInfo, sizeof(CharInfo), 4);
     auto [charReadings, charReadingCount] = section(kCharReadings, 2, 2);
     auto [rules, ruleCount] = section(kRules, sizeof(Rule), 4);
-    auto [pairs, pairCount] = section(kPairs, sizeof(PairSlot), 64);
-    auto [filter, filterCount] = section(kPairFilter, 8, 8);
+    auto [ruleFilter, ruleFilterCount] = section(kRuleFilter, 8, 8);
     auto [simplifiedOf, simplifiedOfCount] = section(kSimplifiedOf, 4, 4);
     auto [forms, formCount] = section(kWordForms, sizeof(format::WordForm), 4);
-    auto [childFilter, childFilterCount] = section(kChildFilter, 8, 8);
-    auto [ruleFilter, ruleFilterCount] = section(kRuleFilter, 8, 8);
     t->syllableOffsets_ = {static_cast<const std::uint32_t*>(offsets), offsetCount};
     t->syllableText_ = {static_cast<const char*>(text), textSize};
     t->dense_ = {static_cast<const Character*>(dense), denseCount};
     t->extra_ = {static_cast<const Extra*>(extra), extraCount};
-    t->nodes_ = {static_cast<const Node*>(nodes), nodeCount};
-    t->edges_ = {static_cast<const Edge*>(edges), edgeCount};
+    t->cells_ = {static_cast<const Cell*>(cells), cellCount};
     t->readings_ = {static_cast<const std::uint16_t*>(readings), readingCount};
     t->infos_ = {static_cast<const CharInfo*>(infos), infoCount};
     t->charReadings_ = {static_cast<const std::uint16_t*>(charReadings), charReadingCount};
     t->rules_ = {static_cast<const Rule*>(rules), ruleCount};
-    t->pairs_ = {static_cast<const PairSlot*>(pairs), pairCount};
-    t->pairFilter_ = {static_cast<const std::uint64_t*>(filter), filterCount};
+    t->ruleFilter_ = {static_cast<const std::uint64_t*>(ruleFilter), ruleFilterCount};
     t->simplifiedOf_ = {static_cast<const std::uint32_t*>(simplifiedOf), simplifiedOfCount};
     t->forms_ = {static_cast<const format::WordForm*>(forms), formCount};
-    t->childFilter_ = {static_cast<const std::uint64_t*>(childFilter), childFilterCount};
-    t->ruleFilter_ = {static_cast<const std::uint64_t*>(ruleFilter), ruleFilterCount};
 
     // Header numbers.
     if (offsetCount < 1 || offsetCount - 1 >= kNoSyllable)
@@ -211,13 +200,10 @@ std::shared_ptr<ReadingTable> ReadingTable::Load(const unsigned char* base, std:
         damaged("rules");
     t->ruleMask_ = (1u << h.ruleBits) - 1;
     t->ruleShift_ = 32 - static_cast<int>(h.ruleBits);
-    if (h.pairBits < 1 || h.pairBits > 28 || pairCount != (std::size_t{1} << h.pairBits) * kPairBucketSlots)
-        damaged("pairs");
-    t->pairShift_ = 32 - static_cast<int>(h.pairBits);
-    if (filterCount != std::size_t{1} << kPairFilterWordBits)
-        damaged("pair filter");
-    if (childFilterCount != std::size_t{1} << kChildFilterWordBits)
-        damaged("child filter");
+    // Any base plus any code lies within the cells.
+    if (h.codeCount < 1 || h.codeCount > 0x10000 || h.codeCount > cellCount)
+        damaged("cells");
+    const std::uint64_t lastBase = cellCount - h.codeCount;
     if (ruleFilterCount != std::size_t{1} << kRuleFilterWordBits)
         damaged("rule filter");
 
@@ -234,11 +220,10 @@ std::shared_ptr<ReadingTable> ReadingTable::Load(const unsigned char* base, std:
     // Every index, where it points. Each loop only gathers, without
     // branches, whether a record is out of range (or the largest value);
     // the verdict comes after it.
-    auto badEdges = [&](std::uint64_t start, std::uint64_t count) { return start + count > edgeCount; };
     auto badSyllable = [&](std::uint16_t s) { return s >= syllables; };
     auto badCharacter = [&](const Character& c) {
-        return badEdges(c.childStart, c.childCount) | (c.info >= infoCount) | (c.wordClass >= 16) | (c.script > 2) |
-               (badSyllable(c.syllable) & (c.syllable != kNoSyllable));
+        return (c.stateBase > lastBase) | (c.code >= h.codeCount) | (c.info >= infoCount) | (c.wordClass >= 16) |
+               (c.script > 2) | (badSyllable(c.syllable) & (c.syllable != kNoSyllable));
     };
     bool bad = false;
     for (const Character& c : t->dense_)
@@ -251,19 +236,14 @@ std::shared_ptr<ReadingTable> ReadingTable::Load(const unsigned char* base, std:
             damaged("characters");
         t->extraBlocks_[e.codePoint >> 8] = true;
     }
-    for (const Node& n : t->nodes_)
-        bad |= badEdges(n.childStart, n.countAndReading & ((1u << kNodeChildCountBits) - 1)) |
-               (std::uint64_t{n.countAndReading >> kNodeChildCountBits} + h.maxWordLength > readingCount);
+    // A cell of three characters or more is read by where its syllables
+    // start, a shorter one by its syllables.
+    for (const Cell& c : t->cells_)
+        bad |= (c.check != kEmptyCell) &
+               ((c.base > lastBase) | (c.Long() ? std::uint64_t{c.ReadingStart()} + h.maxWordLength > readingCount
+                                                : badSyllable(c.First()) | badSyllable(c.Second())));
     if (bad)
-        damaged("nodes");
-    // Node 0 is never a target: 0 - 1 wraps past every bound.
-    if (nodeCount == 0 && (edgeCount != 0 || pairCount != 0))
-        damaged("nodes");
-    auto badEdge = [&](const Edge& e) { return std::uint64_t{e.Node()} - 1 >= std::uint64_t{nodeCount} - 1; };
-    for (const Edge& e : t->edges_)
-        bad |= badEdge(e);
-    if (bad)
-        damaged("edges");
+        damaged("cells");
     std::uint16_t largest = 0;
     for (const std::uint16_t s : t->readings_)
         largest = std::max(largest, s);
@@ -281,10 +261,6 @@ std::shared_ptr<ReadingTable> ReadingTable::Load(const unsigned char* base, std:
         bad |= (r.key != 0) & (badSyllable(r.syllable) | ((r.key >> 24) >= kRuleKindCount));
     if (bad)
         damaged("rules");
-    for (const PairSlot& p : t->pairs_)
-        bad |= (p.a != 0) & (badEdge(p.edge) | badSyllable(p.first) | badSyllable(p.second));
-    if (bad)
-        damaged("pairs");
     if (simplifiedOfCount % 2 != 0)
         damaged("script pairs");
     for (std::size_t i = 0; i < simplifiedOfCount; i += 2)
@@ -295,7 +271,7 @@ std::shared_ptr<ReadingTable> ReadingTable::Load(const unsigned char* base, std:
     for (std::size_t i = 0; i < formCount; ++i) {
         const format::WordForm& f = t->forms_[i];
         const bool word = f.key >= kWordKeyBase;
-        bad |= (word ? f.key - kWordKeyBase - 1 >= std::uint64_t{nodeCount} - 1 : f.key >= 0x110000) |
+        bad |= (word ? f.key - kWordKeyBase - 1 >= (std::uint64_t{1} << kCellNodeBits) - 1 : f.key >= 0x110000) |
                (f.flags > kSurnameFlag) | (i > 0 && t->forms_[i - 1].key >= f.key);
     }
     if (bad)
@@ -415,13 +391,10 @@ std::shared_ptr<const ReadingTable> ReadingTable::FromConstant(std::span<const s
 
 namespace {
 
-// What a table of characters alone has of words, pairs and rules: nothing.
-// The filters are zeros in memory no one writes.
-const format::Node kNoNode{};
+// What a table of characters alone has of words and rules: nothing. The
+// filter is zeros in memory no one writes.
 const format::CharInfo kNoInfo{};
-const ReadingTable::PairSlot kNoPairs[2 * format::kPairBucketSlots]{}; // two buckets, as pairShift_ 31 says
-std::uint64_t kNoPairFilter[std::size_t{1} << format::kPairFilterWordBits];
-std::uint64_t kNoChildFilter[std::size_t{1} << format::kChildFilterWordBits];
+const ReadingTable::Cell kNoCell{format::kEmptyCell, 0, 0}; // base 0 plus code 0
 std::uint64_t kNoRuleFilter[std::size_t{1} << format::kRuleFilterWordBits];
 const format::Rule kNoRule{};
 
@@ -435,12 +408,8 @@ void ReadingTable::CharactersOnly(std::span<const std::uint32_t> syllableOffsets
     syllableCount_ = syllableOffsets.size() - 1;
     denseFirst_ = first;
     dense_ = dense;
-    nodes_ = {&kNoNode, 1};
     infos_ = {&kNoInfo, 1};
-    pairs_ = kNoPairs;
-    pairShift_ = 31;
-    pairFilter_ = kNoPairFilter;
-    childFilter_ = kNoChildFilter;
+    cells_ = {&kNoCell, 1};
     rules_ = {&kNoRule, 1};
     ruleFilter_ = kNoRuleFilter;
 }

@@ -34,25 +34,34 @@ public:
     using Rule = format::Rule;
     using RuleKind = format::RuleKind;
     using WordClass = format::WordClass;
-    // A child in the trie, packed so that the search, the word's cost and
-    // whether to go on need one load (bits: tableformat.h).
-    struct Edge {
+    // A prefix of two characters or more in the trie: what follows from it
+    // and the word it is, in one load (bits: tableformat.h).
+    struct Cell {
+        std::uint32_t check, base;
         std::uint64_t bits;
-        char32_t CodePoint() const { return static_cast<char32_t>(bits >> format::kEdgeCodePointShift); }
-        std::uint16_t Cost() const { return static_cast<std::uint16_t>(bits >> format::kEdgeCostShift); }
-        bool HasChildren() const { return (bits >> format::kEdgeChildrenShift) & 1; }
-        std::uint8_t Class() const { return static_cast<std::uint8_t>((bits >> format::kEdgeClassShift) & 15); }
+        std::uint16_t Cost() const { return static_cast<std::uint16_t>(bits >> format::kCellCostShift); }
+        std::uint8_t Class() const { return static_cast<std::uint8_t>((bits >> format::kCellClassShift) & 15); }
         std::uint32_t Node() const
         {
-            return static_cast<std::uint32_t>(bits & ((std::uint64_t{1} << format::kEdgeNodeBits) - 1));
+            return static_cast<std::uint32_t>(bits >> format::kCellNodeShift) & ((1u << format::kCellNodeBits) - 1);
+        }
+        // Whether it has three characters or more: a word it is has its
+        // syllables from ReadingStart() on, else First() and Second().
+        bool Long() const { return (bits >> format::kCellLongShift) & 1; }
+        std::uint32_t ReadingStart() const
+        {
+            return static_cast<std::uint32_t>(bits) & ((1u << 2 * format::kCellSyllableBits) - 1);
+        }
+        std::uint16_t First() const
+        {
+            return static_cast<std::uint16_t>(bits >> format::kCellSyllableBits) & ((1u << format::kCellSyllableBits) - 1);
+        }
+        std::uint16_t Second() const
+        {
+            return static_cast<std::uint16_t>(bits) & ((1u << format::kCellSyllableBits) - 1);
         }
     };
-    struct PairSlot {
-        Edge edge; // along the second character
-        std::uint32_t a;
-        std::uint16_t first, second;
-    };
-    static_assert(sizeof(PairSlot) == sizeof(format::PairSlot) && sizeof(Edge) == 8);
+    static_assert(sizeof(Cell) == sizeof(format::Cell));
 
     // Reads the table at `path` into memory of its own and checks it whole;
     // throws std::runtime_error with the message
@@ -114,91 +123,20 @@ public:
         char32_t first_;
     };
     Finder MakeFinder() const { return Finder(*this); }
-    // The edge from `a` along `b` (the first two characters of a word), or
-    // null: a filter that stays in the processor's cache rules out most
-    // pairs, which start no word; the others look in two buckets of a
-    // cache line each, the first without branches.
-    const PairSlot* Pair(char32_t a, char32_t b) const
+    // The prefix that `next` continues from the prefixes of `base` (a
+    // character's stateBase, or a cell's base), or null: one load. Every
+    // base and code was checked on loading.
+    const Cell* Next(std::uint32_t base, const Character& next) const
     {
-        const PairSlot* slot = MakePairFinder().Find(a, b);
-        return slot == &kNoPair ? nullptr : slot;
+        const Cell& cell = cells_[base + next.code];
+        return cell.check == base ? &cell : nullptr;
     }
-    // The same, with kNoPair for none (a slot whose edge is no word and
-    // leads nowhere), over a copy of what it reads, for loops over a text.
-    static const PairSlot kNoPair;
-    class PairFinder {
-    public:
-        const PairSlot* Find(char32_t a, char32_t b) const
-        {
-            const auto ua = static_cast<std::uint32_t>(a), ub = static_cast<std::uint32_t>(b);
-            const std::uint32_t h = ua * format::kHashA ^ ub * format::kHashB;
-            if (!InFilter(filter_, format::kPairFilterWordBits, h))
-                return &kNoPair;
-            const PairSlot* slot = pairs_ + std::size_t{h >> shift_} * format::kPairBucketSlots;
-            const std::uint64_t key = std::uint64_t{ub} << format::kEdgeCodePointShift;
-            constexpr std::uint64_t kCodePoints = ~std::uint64_t{0} << format::kEdgeCodePointShift;
-            unsigned found = 0;
-            for (unsigned k = 0; k < format::kPairBucketSlots; ++k)
-                found |= static_cast<unsigned>(((slot[k].edge.bits & kCodePoints) == key) & (slot[k].a == ua)) << k;
-            if (found)
-                return slot + __builtin_ctz(found);
-            slot = pairs_ + std::size_t{(ua * format::kHashC ^ ub * format::kHashA) >> shift_} *
-                                format::kPairBucketSlots;
-            for (std::uint32_t k = 0; k < format::kPairBucketSlots; ++k, ++slot)
-                if (slot->a == ua && slot->edge.CodePoint() == b)
-                    return slot;
-            return &kNoPair;
-        }
-
-    private:
-        friend class ReadingTable;
-        explicit PairFinder(const ReadingTable& t)
-            : pairs_(t.pairs_.data()), filter_(t.pairFilter_.data()), shift_(t.pairShift_)
-        {
-        }
-        const PairSlot* pairs_;
-        const std::uint64_t* filter_;
-        int shift_;
-    };
-    PairFinder MakePairFinder() const { return PairFinder(*this); }
-    // The edge that `c` leads along from an edge's node, or null.
-    // Every edge's node and every node's children were checked on loading.
-    // Whether `c` may lead along from the node of an edge that two
-    // characters or more lead to: false where it does not (a filter that
-    // stays in the processor's cache).
-    bool MayHaveChild(const Edge& from, char32_t c) const
-    {
-        return InFilter(childFilter_.data(), format::kChildFilterWordBits,
-                        from.Node() * format::kHashA ^ static_cast<std::uint32_t>(c) * format::kHashB);
-    }
-    const Edge* Child(const Edge& from, char32_t c) const
-    {
-        if (!from.HasChildren())
-            return nullptr;
-        const format::Node& n = nodes_[from.Node()];
-        return Child(n.childStart, n.countAndReading & ((1u << format::kNodeChildCountBits) - 1), c);
-    }
-    const Edge* Child(std::uint32_t start, std::uint32_t childCount, char32_t c) const
-    {
-        const Edge* first = edges_.data() + start;
-        const Edge* const end = first + childCount;
-        std::size_t count = childCount;
-        while (count > 0) { // lower bound
-            const std::size_t half = count / 2;
-            if (first[half].CodePoint() < c) {
-                first += half + 1;
-                count -= half + 1;
-            } else {
-                count = half;
-            }
-        }
-        return first < end && first->CodePoint() == c ? first : nullptr;
-    }
-    // The syllable of the k-th character of the word that `node` ends.
-    std::uint16_t WordSyllable(std::uint32_t node, std::size_t k) const
-    {
-        return readings_[(nodes_[node].countAndReading >> format::kNodeChildCountBits) + k];
-    }
+    // Starts loading what Next(base, next) reads.
+    void Prefetch(std::uint32_t base, const Character& next) const { __builtin_prefetch(cells_.data() + base + next.code); }
+    // The syllable of the k-th character of a word of three characters or
+    // more (the loader checked that any k below the longest word's length
+    // lies within the readings).
+    std::uint16_t WordSyllable(const Cell& word, std::size_t k) const { return readings_[word.ReadingStart() + k]; }
     // The rule of `c` of this kind and context, or null: one probe of a
     // hash table.
     const Rule* FindRule(char32_t c, RuleKind kind, char32_t a, char32_t b) const
@@ -273,18 +211,13 @@ private:
     std::span<const Character> dense_;
     std::span<const format::Extra> extra_;
     std::vector<bool> extraBlocks_ = std::vector<bool>(0x1100); // blocks of 256 code points with extras
-    std::span<const format::Node> nodes_;
-    std::span<const Edge> edges_;
+    std::span<const Cell> cells_;
     std::span<const std::uint16_t> readings_;
     std::span<const format::CharInfo> infos_;
     std::span<const std::uint16_t> charReadings_;
     std::span<const Rule> rules_;
     std::uint32_t ruleMask_ = 0;
     int ruleShift_ = 31;
-    std::span<const PairSlot> pairs_;
-    int pairShift_ = 31; // 32 - pairBits
-    std::span<const std::uint64_t> pairFilter_;
-    std::span<const std::uint64_t> childFilter_;
     std::span<const std::uint64_t> ruleFilter_;
     std::span<const std::uint32_t> simplifiedOf_;
     std::span<const format::WordForm> forms_;

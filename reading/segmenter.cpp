@@ -26,58 +26,60 @@ void Segmenter::Words(ReadLine& line, std::size_t from, std::size_t to)
     if (cost_.size() < n + 1) {
         cost_.resize(n + 1);
         from_.resize(n + 1);
-        edge_.resize(n + 1);
-        pair_.resize(n + 1);
+        cell_.resize(n + 1);
     }
     std::uint64_t* const cost = cost_.data();
     std::uint32_t* const from_at = from_.data();
-    const ReadingTable::Edge** const edge_at = edge_.data();
-    const ReadingTable::PairSlot** const pair_at = pair_.data();
+    const ReadingTable::Cell** const cell_at = cell_.data();
     std::fill(cost + 1, cost + n + 1, kUnreached);
     cost[0] = 0;
     const std::size_t maxLength = t.MaxWordLength();
+    const std::uint64_t unknown = t.UnknownCost();
+    // The pairs' cells depend only on the text: fetched some characters
+    // ahead, several are on their way at once.
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = 0; i + 1 < n && i < kAhead; ++i)
+        t.Prefetch(entries[i]->stateBase, *entries[i + 1]);
     for (std::size_t i = 0; i < n; ++i) {
+        if (i + kAhead + 1 < n)
+            t.Prefetch(entries[i + kAhead]->stateBase, *entries[i + kAhead + 1]);
         const std::uint64_t base = cost[i];
-        const ReadingTable::Character& entry = *entries[i];
-        const std::uint64_t c1 = base + (entry.cost == ReadingTable::kNotAWord ? t.UnknownCost() : entry.cost);
+        const std::uint16_t own = entries[i]->cost;
+        const std::uint64_t c1 = base + (own == ReadingTable::kNotAWord ? unknown : own);
         if (c1 < cost[i + 1]) {
             cost[i + 1] = c1;
             from_at[i + 1] = static_cast<std::uint32_t>(i);
-            edge_at[i + 1] = nullptr; // alone
+            cell_at[i + 1] = nullptr; // alone
         }
         const std::size_t limit = std::min(maxLength, n - i);
         if (limit < 2)
             continue;
-        const ReadingTable::PairSlot* pair = t.Pair(text[i], text[i + 1]);
-        if (!pair)
-            continue;
-        const ReadingTable::Edge* edge = &pair->edge;
-        for (std::size_t length = 2;;) {
-            const std::uint16_t wordCost = edge->Cost();
-            if (wordCost != ReadingTable::kNotAWord && base + wordCost < cost[i + length]) {
+        // (A cell is a word of the length it is reached at: the loader
+        // checked each as one of two characters or one of more.)
+        const ReadingTable::Cell* cell = t.Next(entries[i]->stateBase, *entries[i + 1]);
+        for (std::size_t length = 2; cell;) {
+            const std::uint16_t wordCost = cell->Cost();
+            if (wordCost != ReadingTable::kNotAWord && cell->Long() == (length > 2) && base + wordCost < cost[i + length]) {
                 cost[i + length] = base + wordCost;
                 from_at[i + length] = static_cast<std::uint32_t>(i);
-                edge_at[i + length] = edge;
-                pair_at[i + length] = pair;
+                cell_at[i + length] = cell;
             }
-            if (++length > limit || !t.MayHaveChild(*edge, text[i + length - 1]) ||
-                !(edge = t.Child(*edge, text[i + length - 1])))
+            if (++length > limit)
                 break;
+            cell = t.Next(cell->base, *entries[i + length - 1]);
         }
     }
     const std::size_t first = line.wordCount;
     std::size_t count = first;
     for (std::size_t end = n; end > 0;) {
         const std::size_t start = from_at[end];
-        const ReadingTable::Edge* edge = edge_at[end];
+        const ReadingTable::Cell* cell = cell_at[end];
         const auto s = static_cast<std::uint32_t>(from + start), e = static_cast<std::uint32_t>(from + end);
-        if (!edge)
+        if (!cell)
             words[count++] = {s, e, ReadWord::Alone, entries[start]->wordClass, text[start], entries[start]};
-        else if (end - start == 2)
-            words[count++] = {s, e, ReadWord::Pair, edge->Class(), ReadingTable::kWordKeyBase + edge->Node(),
-                              pair_at[end]};
         else
-            words[count++] = {s, e, ReadWord::Word, edge->Class(), ReadingTable::kWordKeyBase + edge->Node(), edge};
+            words[count++] = {s, e, end - start == 2 ? ReadWord::Pair : ReadWord::Word, cell->Class(),
+                              ReadingTable::kWordKeyBase + cell->Node(), cell};
         end = start;
     }
     std::reverse(words + first, words + count);
@@ -88,31 +90,29 @@ void Segmenter::Name(ReadLine& line, std::size_t from, std::size_t to, const Use
 {
     const ReadingTable& t = *table_;
     const char32_t* const text = line.text;
+    const ReadingTable::Character* const* entries = line.entries;
     ReadWord* const words = line.words;
     std::size_t at = from;
     if (const UserWords::Match m = user ? user->LongestWord(text + at, to - at) : UserWords::Match{}; m.length) {
         words[line.wordCount++] = {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(at + m.length),
                                    ReadWord::User, format::kOther, 0xFFFFFFFF, m.syllables};
         at += m.length;
-    } else if (const ReadingTable::PairSlot* pair = to - at >= 2 ? t.Pair(text[at], text[at + 1]) : nullptr) {
-        const ReadingTable::Edge* best = nullptr;
+    } else if (const ReadingTable::Cell* cell =
+                   to - at >= 2 ? t.Next(entries[at]->stateBase, *entries[at + 1]) : nullptr) {
+        const ReadingTable::Cell* best = nullptr;
         std::size_t bestLength = 0;
-        const ReadingTable::Edge* edge = &pair->edge;
-        for (std::size_t length = 2; edge; ++length) {
-            if (edge->Cost() != ReadingTable::kNotAWord && edge->Class() == format::kPersonName) {
-                best = edge;
+        for (std::size_t length = 2; cell; ++length) {
+            if (cell->Cost() != ReadingTable::kNotAWord && cell->Long() == (length > 2) &&
+                cell->Class() == format::kPersonName) {
+                best = cell;
                 bestLength = length;
             }
-            edge = length < to - at ? t.Child(*edge, text[at + length]) : nullptr;
+            cell = length < to - at ? t.Next(cell->base, *entries[at + length]) : nullptr;
         }
-        if (bestLength == 2)
-            words[line.wordCount++] = {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(at + 2),
-                                       ReadWord::Pair, format::kPersonName, ReadingTable::kWordKeyBase + best->Node(),
-                                       pair};
-        else if (best)
+        if (best)
             words[line.wordCount++] = {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(at + bestLength),
-                                       ReadWord::Word, format::kPersonName, ReadingTable::kWordKeyBase + best->Node(),
-                                       best};
+                                       bestLength == 2 ? ReadWord::Pair : ReadWord::Word, format::kPersonName,
+                                       ReadingTable::kWordKeyBase + best->Node(), best};
         at += bestLength;
     }
     // Characters alone: a surname first when none was found (kPersonName

@@ -33,8 +33,7 @@ private:
     const ReadingTable* table_;
     std::vector<std::uint64_t> cost_;
     std::vector<std::uint32_t> from_;
-    std::vector<const ReadingTable::Edge*> edge_;
-    std::vector<const ReadingTable::PairSlot*> pair_; // the pair each character starts
+    std::vector<const ReadingTable::Cell*> cell_;
 };
 
 } // namespace lumetra::reading

@@ -20,7 +20,7 @@ namespace lumetra::reading::format {
 // format:begin
 
 inline constexpr char kMagic[8] = "LMREAD\x1A";
-inline constexpr std::uint32_t kVersion = 13;
+inline constexpr std::uint32_t kVersion = 14;
 // Written as the writer's machine stores it: 04 03 02 01 on little-endian.
 inline constexpr std::uint32_t kByteOrder = 0x01020304;
 inline constexpr std::uint16_t kNoSyllable = 0xFFFF;
@@ -33,55 +33,58 @@ inline constexpr std::uint8_t kTraditionalOnly = 2;
 inline constexpr std::uint32_t kLineStart = 0x110000;
 inline constexpr std::uint32_t kLineEnd = 0x110001;
 // A rule's word context names a word of two characters or more by this
-// plus its node; a single character by its code point.
+// plus its node (Cell::bits; node 0 is none); a single character by its
+// code point.
 inline constexpr std::uint32_t kWordKeyBase = 0x200000;
 // A class context where there is no word (the start or end of a run).
 inline constexpr std::uint32_t kNoWordClass = 16;
-// The filters in front of the pairs, the trie's deeper edges and the
-// rules: 2^k 64-bit words each; a key with hash h (its table's hash, below)
-// sets bits h & 63, h >> 6 & 63 and h >> 12 & 63 of word h >> (32 - k), so
-// that a key whose three bits are not all set is not there, at one load.
-inline constexpr std::uint32_t kPairFilterWordBits = 14;
-// Keys (node * kHashA ^ c * kHashB): each edge from the node of a word's
-// first two characters or more, c its code point.
-inline constexpr std::uint32_t kChildFilterWordBits = 14;
+// The filter in front of the rules: 2^kRuleFilterWordBits 64-bit words;
+// a rule with hash h (below) sets bits h & 63, h >> 6 & 63 and h >> 12 & 63
+// of word h >> (32 - kRuleFilterWordBits), so that a rule whose three bits
+// are not all set is not there, at one load.
 inline constexpr std::uint32_t kRuleFilterWordBits = 10;
-// A bucket of the pair table is one cache line.
-inline constexpr std::uint32_t kPairBucketSlots = 4;
-// Multipliers of the hash tables, 32 bits, top bits taken: a pair (a, b)
-// lies in bucket (a * kHashA ^ b * kHashB) or (a * kHashC ^ b * kHashA),
-// its bits in the pair filter come from the first; rules hash (key * kHashA ^ a * kHashB ^
-// b * kHashC).
+// Multipliers of the rules' hash table, 32 bits, top bits taken: (key *
+// kHashA ^ a * kHashB ^ b * kHashC).
 inline constexpr std::uint32_t kHashA = 0x9E3779B1;
 inline constexpr std::uint32_t kHashB = 0x85EBCA77;
 inline constexpr std::uint32_t kHashC = 0xC2B2AE3D;
-// Edge bits, from the top: code point (21), cost of the word it ends (16),
-// whether its node has children (1), the class of that word (4), node (22).
-inline constexpr std::uint32_t kEdgeCodePointShift = 43;
-inline constexpr std::uint32_t kEdgeCostShift = 27;
-inline constexpr std::uint32_t kEdgeChildrenShift = 26;
-inline constexpr std::uint32_t kEdgeClassShift = 22;
-inline constexpr std::uint32_t kEdgeNodeBits = 22;
-inline constexpr std::uint32_t kNodeChildCountBits = 11;
+// The words are a trie laid out as a double array (kCells): the cell of the
+// prefix that a character continues from a prefix is cells[base + code],
+// base the prefix's (Character::stateBase, Cell::base) and code the
+// character's (Character::code), and it is that prefix when its check is
+// that base. Bases are unique and at least 1, a base of 0 leads nowhere,
+// and every base plus Header::codeCount lies within the cells, so that any
+// lookup does. An empty cell's check is kEmptyCell. Codes go by how often
+// a character is used and the bases by how often their words are, most
+// often first, so that what is read most lies together.
+inline constexpr std::uint32_t kEmptyCell = 0xFFFFFFFF;
+// Cell::bits, from the top: whether the prefix has three characters or
+// more (1), the cost of the word it is (16; kNotAWord: none), its class
+// (4), its node (kCellNodeBits: how rules and word forms name it), and in
+// the low kCellSyllableBits * 2 bits, for a word of two characters its
+// syllables (the first above), for a longer word where its syllables start
+// in kWordReadings.
+inline constexpr std::uint32_t kCellLongShift = 62;
+inline constexpr std::uint32_t kCellCostShift = 46;
+inline constexpr std::uint32_t kCellClassShift = 42;
+inline constexpr std::uint32_t kCellNodeShift = 22;
+inline constexpr std::uint32_t kCellNodeBits = 20;
+inline constexpr std::uint32_t kCellSyllableBits = 11;
 
 enum Section : std::uint32_t {
     kSyllableOffsets, // std::uint32_t, one more than the syllables: where each name starts
     kSyllableText,    // char: the names ("zhong1": letters, v for ü, tone 1-5) back to back
     kDense,           // Character, one per code point from Header::denseFirst
     kExtra,           // Extra, by code point: characters outside the dense range
-    kNodes,           // Node: node 0 is unused, so that no edge leads to it
-    kEdges,           // std::uint64_t: a node's children by code point
-    kWordReadings,    // std::uint16_t: syllables of words of two characters or more
+    kCells,           // Cell: the trie of words, as a double array
+    kWordReadings,    // std::uint16_t: syllables of words of three characters or more
     kCharInfo,        // CharInfo; record 0 is empty
     kCharReadings,    // std::uint16_t: syllables listed by CharInfo
     kRules,           // Rule: a hash table of 2^ruleBits slots, linear probing
-    kPairs,           // PairSlot: 2^pairBits buckets of kPairBucketSlots, from a 64-byte boundary
-    kPairFilter,      // std::uint64_t: 2^kPairFilterWordBits words, over the pairs' first hash
+    kRuleFilter,      // std::uint64_t: 2^kRuleFilterWordBits words, over the rules' hash
     kSimplifiedOf,    // std::uint32_t pairs: a character written only in traditional text, then its simplified
                       // form; by the first, ascending
     kWordForms,       // WordForm: how words are written by word, by key, ascending
-    kChildFilter,     // std::uint64_t: 2^kChildFilterWordBits words, over the edges below two characters
-    kRuleFilter,      // std::uint64_t: 2^kRuleFilterWordBits words, over the rules' hash
     kSectionCount
 };
 
@@ -139,7 +142,7 @@ struct Header {
     std::uint32_t unknownCost; // of a character that is no word of its own
     std::uint32_t maxWordLength;
     std::uint32_t ruleBits;
-    std::uint32_t pairBits; // 2^pairBits buckets of pairs
+    std::uint32_t codeCount; // one more than the largest Character::code
 };
 
 struct SectionEntry {
@@ -147,10 +150,10 @@ struct SectionEntry {
     std::uint64_t count;  // of records
 };
 
-// A character, with its depth-1 node of the trie inline.
+// A character: as a word of its own, and as the start of longer ones.
 struct Character {
-    std::uint32_t childStart; // the words that go on from it
-    std::uint16_t childCount;
+    std::uint32_t stateBase;  // the words that go on from it (kCells); 0: none
+    std::uint16_t code;       // as a word's second character or later (kCells); 0: never one
     std::uint16_t cost;       // as a word of its own (kNotAWord: unknownCost)
     std::uint16_t info;       // its CharInfo, 0: none
     std::uint8_t wordClass;   // as a word of its own
@@ -164,12 +167,11 @@ struct Extra {
     Character entry;
 };
 
-// Its children, and where the readings of the word that ends here start in
-// kWordReadings: childCount in the low kNodeChildCountBits of
-// countAndReading, readingStart above them.
-struct Node {
-    std::uint32_t childStart;
-    std::uint32_t countAndReading;
+// A prefix of two characters or more, in the trie's double array.
+struct Cell {
+    std::uint32_t check; // the base it was reached from; kEmptyCell: none
+    std::uint32_t base;  // of the prefixes that go on from it; 0: none
+    std::uint64_t bits;  // kCell...: cost, class, node, syllables
 };
 
 // Every reading a character has, most usual first.
@@ -187,16 +189,6 @@ struct Rule {
     std::uint32_t b;
     std::uint16_t syllable;
     std::uint16_t rank;
-};
-
-// The first two characters of a word, the edge they lead along and, when
-// they are a word themselves, their readings. The edge's code point is the
-// second character.
-struct PairSlot {
-    std::uint64_t edge;
-    std::uint32_t a; // the first character; 0: an empty slot
-    std::uint16_t first;
-    std::uint16_t second;
 };
 
 // WordForm::flags: the character is a surname (CC-CEDICT's "surname").
@@ -219,9 +211,9 @@ struct WordForm {
 static_assert(std::has_unique_object_representations_v<Header> &&
                   std::has_unique_object_representations_v<SectionEntry> &&
                   std::has_unique_object_representations_v<Character> &&
-                  std::has_unique_object_representations_v<Extra> && std::has_unique_object_representations_v<Node> &&
+                  std::has_unique_object_representations_v<Extra> &&
                   std::has_unique_object_representations_v<CharInfo> &&
-                  std::has_unique_object_representations_v<Rule> && std::has_unique_object_representations_v<PairSlot> &&
+                  std::has_unique_object_representations_v<Rule> && std::has_unique_object_representations_v<Cell> &&
                   std::has_unique_object_representations_v<WordForm>,
               "records have no padding: the writer packs them field by field");
 

@@ -77,7 +77,7 @@ void WriteWindowReadings(std::ofstream& out, const lumetra::Transliterator& head
         const ReadingTable::Character* e = table->Find(c);
         const ReadingTable::Character none{0, 0, 0, 0, lumetra::reading::format::kOther, 0, 0, ReadingTable::kNoSyllable};
         const ReadingTable::Character& v = e ? *e : none;
-        out << ((c - first) % 4 ? " " : "\n    ") << "{" << v.childStart << ", " << v.childCount << ", " << v.cost
+        out << ((c - first) % 4 ? " " : "\n    ") << "{" << v.stateBase << ", " << v.code << ", " << v.cost
             << ", " << v.info << ", " << unsigned{v.wordClass} << ", " << unsigned{v.script} << ", " << v.ruleKinds
             << ", " << v.syllable << "},";
     }

@@ -1,9 +1,9 @@
 """Writes the reading table in the format of reading/tableformat.h (read by
 tableformat.py), for gen_reading_table.py: syllables, per-character
-entries, the trie of words, per-character readings, rules and pairs.
+entries, the trie of words as a double array, per-character readings and
+rules.
 """
 import collections
-import random
 
 import tableformat
 
@@ -20,51 +20,61 @@ def blocked_filter(hashes, word_bits):
     return words
 
 
-def pair_buckets(items, weight):
-    """Places each pair (a, b, ...) in one of its two buckets (see
-    tableformat.h), as full as cuckoo hashing allows (at most 94 in 100
-    slots): a full bucket hands one of its pairs on to that pair's other
-    bucket. The reader looks in the first bucket first, so the pairs go in
-    by weight (the least cost of a word they start: the most frequent
-    first), and the pair handed on is the lightest there, so that frequent
-    pairs stay in their first bucket. Returns the number of bucket bits and
-    the slots (None: empty). The same items give the same table: they are
-    placed in a fixed order, and ties go by a generator of fixed seed."""
-    per = FMT.kPairBucketSlots
+def double_array(states, children, code, weight):
+    """Lays the trie out as tableformat.h's double array: for each state (a
+    prefix with children, given by `children`), a base, unique and at least
+    1, at which every child's code finds a free cell. The states go in by
+    weight (the least cost of a word below them: the most frequent first),
+    each at the first base that fits, so that the cells read most lie
+    together at the start. Returns the bases and the number of cells up to
+    the last one used."""
+    size = 1 << 16
+    used = bytearray(size)
+    # free_cell[p], free_base[b]: a cell (a base) at or after p (b) that may
+    # be free, the first one once compressed, so that the search steps over
+    # used cells and taken bases at once.
+    free_cell = list(range(size + 1))
+    free_base = list(range(size + 1))
 
-    def buckets(a, b, bits):
-        return (((a * FMT.kHashA & 0xFFFFFFFF) ^ (b * FMT.kHashB & 0xFFFFFFFF)) >> (32 - bits),
-                ((a * FMT.kHashC & 0xFFFFFFFF) ^ (b * FMT.kHashA & 0xFFFFFFFF)) >> (32 - bits))
+    def first(following, p):
+        root = p
+        while following[root] != root:
+            root = following[root]
+        while following[p] != root:
+            following[p], p = root, following[p]
+        return root
 
-    bits = 1
-    while (per << bits) * 94 < 100 * len(items):
-        bits += 1
-    while True:
-        slots = [None] * (per << bits)
-        rnd = random.Random(bits)
-
-        def place(item):
-            for _ in range(5000):
-                choices = buckets(item[0], item[1], bits)
-                for bucket in choices:
-                    for k in range(bucket * per, bucket * per + per):
-                        if slots[k] is None:
-                            slots[k] = item
-                            return True
-                # Both full: take the slot of the lightest pair in them (or,
-                # one time in sixteen, any slot, so that no cycle lasts) and
-                # move that pair on to its other bucket.
-                ks = [b * per + j for b in choices for j in range(per)]
-                if rnd.randrange(16):
-                    k = max(ks, key=lambda k: (weight[slots[k][:2]], rnd.random()))
-                else:
-                    k = rnd.choice(ks)
-                item, slots[k] = slots[k], item
-            return False
-
-        if all(place(item) for item in sorted(items, key=lambda item: (weight[item[:2]], item))):
-            return bits, slots
-        bits += 1
+    base_of = {}
+    many_from = 1
+    for state in sorted(states, key=lambda s: (weight[s], s)):
+        offsets = sorted(code[c] for c in children[state])
+        high = offsets[-1]
+        # A state of many children searches on from where the last such
+        # went: the holes before that are too small for it.
+        many = len(offsets) >= 8
+        base = many_from if many else 1
+        while True:
+            base = first(free_base, base)
+            while base + high >= size:
+                used.extend(bytes(size))
+                free_cell.extend(range(size + 1, 2 * size + 1))
+                free_base.extend(range(size + 1, 2 * size + 1))
+                size *= 2
+            # On to the first base where the first child that does not fit
+            # here finds a free cell.
+            clash = next((o for o in offsets if used[base + o]), None)
+            if clash is None:
+                break
+            base = first(free_cell, base + clash) - clash
+        free_base[base] = base + 1
+        base_of[state] = base
+        if many:
+            many_from = max(1, base - 4096)
+        for o in offsets:
+            used[base + o] = 1
+            free_cell[base + o] = base + o + 1
+    end = max((base_of[s] + max(code[c] for c in children[s]) + 1 for s in states), default=1)
+    return base_of, end
 
 
 def write_table(lex, rules, path, order="<"):
@@ -85,17 +95,24 @@ def write_table(lex, rules, path, order="<"):
                 node_of[prefix] = len(trie)
                 trie.append(prefix)
                 children[word[:k - 1]][word[k - 1]] = node_of[prefix]
-    assert len(trie) < 1 << FMT.kEdgeNodeBits
 
     def cost_of(prefix):
         if len(prefix) == 1:
             return lex.single_cost(prefix)
         return lex.word_cost[prefix] if prefix in lex.word_reading else FMT.kNotAWord
 
-    def edge(word):
-        return (ord(word[-1]) << FMT.kEdgeCodePointShift | cost_of(word) << FMT.kEdgeCostShift
-                | (1 << FMT.kEdgeChildrenShift if children.get(word) else 0)
-                | lex.word_class.get(word, FMT.kOther) << FMT.kEdgeClassShift | node_of[word])
+    def cell_bits(word):
+        """A prefix's Cell::bits: its length, its cost and class as a word,
+        its node, and the syllables of a word of two characters or where
+        those of a longer one start."""
+        bits = cost_of(word) << FMT.kCellCostShift | lex.word_class.get(word, FMT.kOther) << FMT.kCellClassShift \
+            | node_of[word] << FMT.kCellNodeShift
+        if len(word) > 2:
+            bits |= 1 << FMT.kCellLongShift | reading_start.get(word, 0)
+        elif word in lex.word_reading:
+            first, second = (syllable_id[s] for s in lex.word_reading[word])
+            bits |= first << FMT.kCellSyllableBits | second
+        return bits
 
     def key(x):
         """A rule's context as the reader sees it: a code point, a word, a
@@ -106,28 +123,32 @@ def write_table(lex, rules, path, order="<"):
             return ord(x)
         return FMT.kWordKeyBase + node_of[x] if x in lex.word_reading else None
 
-    nodes, edges, readings = [], [], []
+    assert len(trie) < 1 << FMT.kCellNodeBits and len(syllables) <= 1 << FMT.kCellSyllableBits
+    readings, reading_start = [], {}
     for prefix in trie:
-        kids = sorted(children.get(prefix, {})) if prefix else []
-        assert len(kids) < 0x10000
-        start = len(edges)
-        edges.extend(edge(prefix + c) for c in kids)
-        reading_start = 0
-        if prefix in lex.word_reading and len(prefix) > 1:
-            reading_start = len(readings)
+        if prefix in lex.word_reading and len(prefix) > 2:
+            reading_start[prefix] = len(readings)
             readings.extend(syllable_id[s] for s in lex.word_reading[prefix])
-        nodes.append(dict(childStart=start, childCount=len(kids), readingStart=reading_start))
-    def packed_node(prefix, n):
-        """A node's record: a character's children are in its own record, so
-        its node is left empty; below that, the child count and the reading
-        start share one word."""
-        if len(prefix) <= 1:
-            return dict(childStart=0, countAndReading=0)
-        bits = FMT.kNodeChildCountBits
-        if n["childCount"] >> bits or n["readingStart"] >> (32 - bits):
-            raise SystemExit("a word has more than %d continuations, or the words more than %d syllables"
-                             % ((1 << bits) - 1, (1 << (32 - bits)) - 1))
-        return dict(childStart=n["childStart"], countAndReading=n["childCount"] | n["readingStart"] << bits)
+    assert len(readings) < 1 << (2 * FMT.kCellSyllableBits)
+    # The double array: codes for the characters that go on from a prefix,
+    # the most used first (the least cost as a word of their own).
+    followers = {c for prefix in trie if prefix for c in children.get(prefix, {})}
+    code = {c: n + 1 for n, c in enumerate(sorted(followers, key=lambda c: (lex.single_cost(c), ord(c))))}
+    code_count = len(code) + 1
+    assert code_count < 0x10000
+    weight = collections.defaultdict(lambda: FMT.kNotAWord)
+    for word in lex.word_reading:
+        for k in range(1, len(word)):
+            weight[word[:k]] = min(weight[word[:k]], lex.word_cost[word])
+    states = [prefix for prefix in trie if prefix and children.get(prefix)]
+    base_of, used_end = double_array(states, children, code, weight)
+    cell_slots = [None] * (max([used_end] + [b + code_count for b in base_of.values()]))
+    for state in states:
+        for c in children[state]:
+            cell_slots[base_of[state] + code[c]] = dict(check=base_of[state], base=base_of.get(state + c, 0),
+                                                        bits=cell_bits(state + c))
+    empty_cell = dict(check=FMT.kEmptyCell, base=0, bits=0)
+    cells = b"".join(FMT.pack("Cell", order, **(cell or empty_cell)) for cell in cell_slots)
 
     # Rules in a hash table keyed by (character | kind << 24, a, b), with
     # their rank in the character's list; linear probing, at most half full.
@@ -169,12 +190,11 @@ def write_table(lex, rules, path, order="<"):
     assert len(infos) < 0x10000
     chars = {}
     for c in sorted(lex.default, key=ord):
-        n = nodes[node_of[c]]
-        chars[ord(c)] = dict(childStart=n["childStart"], childCount=n["childCount"], cost=cost_of(c),
+        chars[ord(c)] = dict(stateBase=base_of.get(c, 0), code=code.get(c, 0), cost=cost_of(c),
                              info=info_of.get(c, 0), wordClass=lex.word_class.get(c, FMT.kOther),
                              script=lex.script.get(c, 0),
                              ruleKinds=kinds.get(c, 0), syllable=syllable_id[lex.default[c]])
-    empty = dict(childStart=0, childCount=0, cost=0, info=0, wordClass=0, script=0, ruleKinds=0,
+    empty = dict(stateBase=0, code=0, cost=0, info=0, wordClass=0, script=0, ruleKinds=0,
                  syllable=FMT.kNoSyllable)
     # The per-code-point array where the characters fill the CJK blocks (a
     # full dictionary): it costs at most twice one Extra record each there,
@@ -192,37 +212,8 @@ def write_table(lex, rules, path, order="<"):
         offsets.append(at)
         at += len(s)
     offsets.append(at)
-    # Hash table of the first two characters of every word: slots of
-    # (edge, first, readings of the two when they are a word),
-    # linear probing, at most half full.
-    pair_edges = []
-    for prefix in trie:
-        if len(prefix) == 2:
-            two = [syllable_id[s] for s in lex.word_reading[prefix]] if prefix in lex.word_reading else [0, 0]
-            pair_edges.append((ord(prefix[0]), ord(prefix[1]), edge(prefix), *two))
-    weight = {}
-    for word in lex.word_reading:
-        if len(word) >= 2:
-            pair = (ord(word[0]), ord(word[1]))
-            weight[pair] = min(weight.get(pair, FMT.kNotAWord), lex.word_cost[word])
-    for a, b, *_ in pair_edges:
-        weight.setdefault((a, b), FMT.kNotAWord)
-    pair_bits, slots = pair_buckets(pair_edges, weight)
-    # (The edge carries the second character as its code point.)
-    pair_table = b"".join(FMT.pack("PairSlot", order, edge=e, a=a, first=f, second=s)
-                          for a, _, e, f, s in (slot or (0, 0, 0, 0, 0) for slot in slots))
-    # And a filter in front of it, small enough to stay in the processor's
-    # cache: a pair whose bits are not all set starts no word.
-    pair_filter = blocked_filter(((a * FMT.kHashA & 0xFFFFFFFF) ^ (b * FMT.kHashB & 0xFFFFFFFF)
-                                  for a, b, *_ in pair_edges), FMT.kPairFilterWordBits)
-    # A filter of the edges below a word's first two characters, so that
-    # the search looks at a node's children only where one may be there.
-    child_filter = blocked_filter(((node_of[prefix] * FMT.kHashA & 0xFFFFFFFF) ^ (ord(c) * FMT.kHashB & 0xFFFFFFFF)
-                                   for prefix in trie if len(prefix) >= 2 for c in children.get(prefix, {})),
-                                  FMT.kChildFilterWordBits)
-
-    def array(code, values):
-        return tableformat.struct.pack(order + str(len(values)) + code, *values)
+    def array(kind, values):
+        return tableformat.struct.pack(order + str(len(values)) + kind, *values)
 
     # Word readings padded so that any word's readings can be read to the
     # longest length.
@@ -238,20 +229,16 @@ def write_table(lex, rules, path, order="<"):
         "kSyllableText": (text, len(text)),
         "kDense": (dense, dense_end - DENSE_FIRST),
         "kExtra": (extra, len(extra_points)),
-        "kNodes": (b"".join(FMT.pack("Node", order, **packed_node(p, n)) for p, n in zip(trie, nodes)), len(nodes)),
-        "kEdges": (array("Q", edges), len(edges)),
+        "kCells": (cells, len(cell_slots)),
         "kWordReadings": (array("H", padded), len(padded)),
         "kCharInfo": (b"".join(infos), len(infos)),
         "kCharReadings": (array("H", char_readings), len(char_readings)),
         "kRules": (rule_table, len(rule_slots)),
-        "kPairs": (pair_table, len(slots)),
-        "kPairFilter": (array("Q", pair_filter), len(pair_filter)),
         "kSimplifiedOf": (array("I", simplified_of), len(simplified_of)),
-        "kChildFilter": (array("Q", child_filter), len(child_filter)),
         "kRuleFilter": (array("Q", rule_filter), len(rule_filter)),
         "kWordForms": (b"".join(FMT.pack("WordForm", order, key=k, capitals=c, spaces=s, hyphens=h, flags=f)
                                 for k, (c, s, h, f) in forms), len(forms)),
     }
     params = dict(denseFirst=DENSE_FIRST, unknownCost=lex.unknown_cost, maxWordLength=lex.max_length,
-                  ruleBits=rule_bits, pairBits=pair_bits)
+                  ruleBits=rule_bits, codeCount=code_count)
     FMT.write(path, params, sections, order)
