@@ -20,7 +20,13 @@ is measured pinned to one CPU and free on all of them.
   sentences without their line feeds), in context, with tone changes, tone
   numbers, pages, JSON and by word (target: below 48 MB, flat);
 - with --baseline, this build against the lumetra-pinyin of another build
-  folder (an older checkout, say), in every mode and on both texts.
+  folder (an older checkout, say), in every mode and on both texts;
+- reading in context per Chinese character on the development sentences:
+  ns pinned and free (target: 25 ns pinned), paired against the baseline
+  when given; --format=json against --context (target: within 2 x); all
+  CPUs against one (target: 0.6); instructions and mispredicted branches
+  per Chinese character by callgrind, start-up taken off (target: 110
+  instructions), for both builds.
 """
 import argparse
 import os
@@ -104,6 +110,73 @@ def peak_rss_mib(cmd):
                                   check=True).stdout) for _ in range(3)) / 1024
 
 
+def han_count(path, size=None):
+    with open(path, "rb") as f:
+        text = f.read(size if size else -1).decode("utf-8", "ignore")
+    return sum(1 for c in text if "\u3400" <= c <= "\u9fff")
+
+
+def callgrind_counts(cmd):
+    """Instructions and mispredicted conditional and indirect branches of
+    one run under callgrind (valgrind's count, the same for the same binary
+    and input whatever the machine is doing), or None without valgrind."""
+    with tempfile.TemporaryDirectory() as tmp:
+        try:
+            done = subprocess.run(["valgrind", "--tool=callgrind", "--branch-sim=yes",
+                                   "--callgrind-out-file=" + os.path.join(tmp, "out"), *cmd],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        except FileNotFoundError:
+            return None
+        if done.returncode != 0:
+            return None
+        events = {}
+        for line in open(os.path.join(tmp, "out")):
+            if line.startswith("events:"):
+                names = line.split()[1:]
+            elif line.startswith("summary:") or line.startswith("totals:"):
+                events = dict(zip(names, map(int, line.split()[1:])))
+        return events.get("Ir", 0), events.get("Bcm", 0) + events.get("Bim", 0)
+
+
+def per_character(tool, base, chinese, empty, runs):
+    """--context per Chinese character on the development sentences."""
+    han = han_count(chinese)
+    print("\n== reading in context, per Chinese character (%d of them in 20 MiB)" % han)
+    for pinned in (True, False):
+        where = "one CPU" if pinned else "all CPUs"
+        if base:
+            a, b, r = paired([tool, "--context", chinese], [base, "--context", chinese], runs, pinned)
+            print("%s: %.1f ns, the baseline %.1f ns: %.3f x  (target <= 25 ns pinned)"
+                  % (where, a / han * 1e9, b / han * 1e9, r))
+        else:
+            a, _, _ = paired([tool, "--context", chinese], [tool, "--context", empty], runs, pinned)
+            print("%s: %.1f ns  (target <= 25 ns pinned)" % (where, a / han * 1e9))
+    a, b, r = paired([tool, "--format=json", chinese], [tool, "--context", chinese], runs, True)
+    print("--format=json against --context, one CPU: %.1f ms / %.1f ms = %.2f x  (target <= 2)"
+          % (a * 1e3, b * 1e3, r))
+    a, b, r = paired([tool, "--context", chinese], ["taskset", "-c", str(min(ALL_CPUS)), tool, "--context", chinese],
+                     runs, False)
+    print("--context on all CPUs against one (taskset): %.1f ms / %.1f ms = %.2f  (target <= 0.6)"
+          % (a * 1e3, b * 1e3, r))
+    # Counted on the first 2 MB, less an empty input's run (start-up).
+    with tempfile.TemporaryDirectory() as tmp:
+        part = os.path.join(tmp, "part.txt")
+        with open(chinese, "rb") as f, open(part, "wb") as out:
+            data = f.read(2 << 20)
+            out.write(data[:data.rfind(b"\n") + 1])
+        han = han_count(part)
+        for name, binary in (("this build", tool), ("the baseline", base)):
+            if not binary:
+                continue
+            whole, start = callgrind_counts([binary, "--context", part]), callgrind_counts([binary, "--context", empty])
+            if not whole or not start:
+                print("%s: no valgrind, no counts" % name)
+                continue
+            print("%s: %.0f instructions and %.2f mispredicted branches per Chinese character (callgrind, start-up "
+                  "taken off; target <= 110 instructions)"
+                  % (name, (whole[0] - start[0]) / han, (whole[1] - start[1]) / han))
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--build", default=os.path.join(HERE, "..", "build"))
@@ -147,6 +220,7 @@ def main():
                         a, b, r = paired([tool, *mode, text], [base, *mode, text], runs, pinned)
                         print("this build against the baseline, %s%s: %.1f ms / %.1f ms = %.3f x"
                               % (label, " " + mode[0] if mode else "", a * 1e3, b * 1e3, r))
+        per_character(tool, base, chinese, empty, runs)
         print("\n== peak RSS")
         for mode in ([], ["--context"]):
             name = " ".join(["lumetra-pinyin"] + mode)

@@ -70,6 +70,13 @@ LineWriter::LineWriter(const reading::Reader& reader, const WriteOptions& option
             quoted_.push_back(std::move(quoted));
         }
     }
+    if (options.format == Format::Text && longest <= sizeof(std::uint64_t))
+        for (const Rendered& r : rendered_) {
+            std::uint64_t bytes = 0;
+            std::memcpy(&bytes, r.bytes, r.length);
+            packed_.push_back(bytes);
+            packedLength_.push_back(r.length);
+        }
     std::size_t most = 1; // readings of one character
     if (options.format != Format::Text) {
         const ReadingTable& t = *table_;
@@ -146,12 +153,19 @@ char* LineWriter::WriteText(const ReadLine& line, std::size_t from, std::size_t 
     // The bulk case: each reading as rendered, the characters without one
     // as they are.
     const std::uint16_t* const syllables = line.syllables;
+    const std::uint64_t* const packed = packed_.empty() ? nullptr : packed_.data();
     const std::size_t shown = to;
     for (std::size_t k = from; k < shown;) {
-        if (syllables[k] != ReadingTable::kNoSyllable) {
-            const Rendered& r = rendered_[syllables[k++]];
-            std::memcpy(out, r.bytes, sizeof r.bytes);
-            out += r.length;
+        if (const std::uint16_t id = syllables[k]; id != ReadingTable::kNoSyllable) {
+            ++k;
+            if (packed) {
+                std::memcpy(out, packed + id, sizeof *packed);
+                out += packedLength_[id];
+            } else {
+                const Rendered& r = rendered_[id];
+                std::memcpy(out, r.bytes, sizeof r.bytes);
+                out += r.length;
+            }
             continue;
         }
         std::size_t j = k + 1;

@@ -133,6 +133,10 @@ private:
     WriteOptions options_;
     Script pageScript_;
     std::vector<Rendered> rendered_;  // per syllable id
+    // Text's syllables in 8 bytes each, where every one fits (tone marks
+    // or numbers do): a table a twelfth the size, copied in one store.
+    std::vector<std::uint64_t> packed_;
+    std::vector<std::uint8_t> packedLength_;
     std::vector<std::uint8_t> tones_; // per syllable id
     // Per syllable id, equal where the spelling is: as written in the
     // style; its letters without the tone.

@@ -25,7 +25,7 @@ def double_array(states, children, code, weight):
     prefix with children, given by `children`), a base, unique and at least
     1, at which every child's code finds a free cell. The states go in by
     weight (the least cost of a word below them: the most frequent first),
-    each at the first base that fits, so that the cells read most lie
+    each at about the first base that fits, so that the cells read most lie
     together at the start. Returns the bases and the number of cells up to
     the last one used."""
     size = 1 << 16
@@ -45,14 +45,15 @@ def double_array(states, children, code, weight):
         return root
 
     base_of = {}
-    many_from = 1
+    # Where a state of 2^k children (k > 3) starts its search: a little
+    # before where the last of its size went, as the holes well before that
+    # are too small for it (a search from the start would take minutes).
+    search_from = collections.defaultdict(lambda: 1)
     for state in sorted(states, key=lambda s: (weight[s], s)):
         offsets = sorted(code[c] for c in children[state])
         high = offsets[-1]
-        # A state of many children searches on from where the last such
-        # went: the holes before that are too small for it.
-        many = len(offsets) >= 8
-        base = many_from if many else 1
+        size_class = len(offsets).bit_length()
+        base = search_from[size_class]
         while True:
             base = first(free_base, base)
             while base + high >= size:
@@ -68,8 +69,8 @@ def double_array(states, children, code, weight):
             base = first(free_cell, base + clash) - clash
         free_base[base] = base + 1
         base_of[state] = base
-        if many:
-            many_from = max(1, base - 4096)
+        if size_class > 3:
+            search_from[size_class] = max(1, base - 20000)
         for o in offsets:
             used[base + o] = 1
             free_cell[base + o] = base + o + 1
