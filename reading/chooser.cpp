@@ -36,19 +36,8 @@ void Chooser::Choose(ReadLine& line, std::size_t firstWord, bool sources) const
             out[tok.begin + 1] = cell->Second();
             if (sources)
                 line.sources[tok.begin] = line.sources[tok.begin + 1] = Source::Word;
-            // A numeral and a measure word joined in one word (一行, 五行)
-            // are a number of things before a noun: the measure word reads
-            // as it does after that numeral.
-            if (tok.wordClass == format::kNumeral && k + 1 < wordCount && words[k + 1].wordClass == format::kNoun &&
-                line.entries[tok.begin]->wordClass == format::kNumeral &&
-                (line.entries[tok.begin + 1]->ruleKinds >> format::kPrevious & 1)) {
-                if (const ReadingTable::Rule* r =
-                        t.FindRule(line.text[tok.begin + 1], format::kPrevious, line.text[tok.begin], 0)) {
-                    out[tok.begin + 1] = r->syllable;
-                    if (sources)
-                        line.sources[tok.begin + 1] = Source::Rule;
-                }
-            }
+            if (tok.wordClass == format::kNumeral)
+                NumberOfThings(line, k, sources);
             continue;
         }
         if (tok.kind == ReadWord::Word) {
@@ -62,6 +51,37 @@ void Chooser::Choose(ReadLine& line, std::size_t firstWord, bool sources) const
         }
         if (sources)
             std::fill(line.sources + tok.begin, line.sources + tok.end, source);
+    }
+}
+
+void Chooser::ChooseListed(ReadLine& line, std::size_t firstWord, const std::vector<std::uint32_t>& listed) const
+{
+    for (const std::uint32_t k : listed) {
+        const ReadWord& tok = line.words[k];
+        if (tok.kind == ReadWord::Alone) {
+            Source source;
+            line.syllables[tok.begin] = Alone(line, firstWord, k, source);
+        } else if (tok.kind == ReadWord::Pair && tok.wordClass == format::kNumeral) {
+            NumberOfThings(line, k, false);
+        }
+    }
+}
+
+void Chooser::NumberOfThings(ReadLine& line, std::size_t k, bool sources) const
+{
+    // A numeral and a measure word joined in one word (一行, 五行) are a
+    // number of things before a noun: the measure word reads as it does
+    // after that numeral.
+    const ReadWord& tok = line.words[k];
+    if (k + 1 < line.wordCount && line.words[k + 1].wordClass == format::kNoun &&
+        line.entries[tok.begin]->wordClass == format::kNumeral &&
+        (line.entries[tok.begin + 1]->ruleKinds >> format::kPrevious & 1)) {
+        if (const ReadingTable::Rule* r =
+                table_->FindRule(line.text[tok.begin + 1], format::kPrevious, line.text[tok.begin], 0)) {
+            line.syllables[tok.begin + 1] = r->syllable;
+            if (sources)
+                line.sources[tok.begin + 1] = Source::Rule;
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace lumetra::reading {
 
@@ -30,10 +31,15 @@ public:
     // The words from line.words[firstWord] on, which are one run's; sets
     // the sources too when `sources`.
     void Choose(ReadLine& line, std::size_t firstWord, bool sources) const;
+    // The same where the word cut gave the words the table's own readings
+    // (Segmenter::Words with `pending`) and there are no user's words:
+    // only the words it listed.
+    void ChooseListed(ReadLine& line, std::size_t firstWord, const std::vector<std::uint32_t>& listed) const;
 
 private:
     std::uint16_t Alone(const ReadLine& line, std::size_t firstWord, std::size_t t, Source& source) const;
     bool NameBeforeTitle(const ReadLine& line, std::size_t t) const;
+    void NumberOfThings(ReadLine& line, std::size_t k, bool sources) const;
     // The default of `c` standing alone.
     std::uint16_t Default(char32_t c, const ReadingTable::Character& entry, Source& source) const
     {

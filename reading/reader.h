@@ -23,7 +23,9 @@ namespace lumetra::reading {
 //    left, then the table's words between them by least total cost; in
 //    names mode the run as a name;
 // 2. the readings (Chooser): a word's its own, a character standing alone
-//    its default or what its rules call for;
+//    its default or what its rules call for (in the bulk case, without
+//    the user's words or sources, the word cut gives the table's own
+//    readings and the chooser looks only at what has rules);
 // 3. the tone changes of 一 and 不 (Sandhi), when asked for;
 // 4. the written words (Orthography), when asked for.
 // The words stay in the line for the writers. A Reader is cheap to copy
@@ -64,6 +66,7 @@ private:
     Chooser chooser_;
     Sandhi sandhi_;
     Orthography orthography_;
+    std::vector<std::uint32_t> pending_; // the words the chooser looks at
 };
 
 } // namespace lumetra::reading

@@ -6,15 +6,21 @@
 
 namespace lumetra::reading {
 
-void Segmenter::Words(ReadLine& line, std::size_t from, std::size_t to)
+void Segmenter::Words(ReadLine& line, std::size_t from, std::size_t to, std::vector<std::uint32_t>* pending)
 {
     if (from >= to)
         return;
     ReadWord* const words = line.words;
     const ReadingTable::Character* const* entries = line.entries;
     if (to - from == 1) {
+        const ReadingTable::Character& e = *entries[from];
+        if (pending) {
+            line.syllables[from] = e.syllable;
+            if (e.ruleKinds != 0)
+                pending->push_back(static_cast<std::uint32_t>(line.wordCount));
+        }
         words[line.wordCount++] = {static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to), ReadWord::Alone,
-                                   entries[from]->wordClass, line.text[from], entries[from]};
+                                   e.wordClass, line.text[from], &e};
         return;
     }
     const ReadingTable& t = *table_;
@@ -71,18 +77,45 @@ void Segmenter::Words(ReadLine& line, std::size_t from, std::size_t to)
     }
     const std::size_t first = line.wordCount;
     std::size_t count = first;
+    std::uint16_t* const out = line.syllables + from;
+    const std::size_t firstPending = pending ? pending->size() : 0;
     for (std::size_t end = n; end > 0;) {
         const std::size_t start = from_at[end];
         const ReadingTable::Cell* cell = cell_at[end];
         const auto s = static_cast<std::uint32_t>(from + start), e = static_cast<std::uint32_t>(from + end);
-        if (!cell)
-            words[count++] = {s, e, ReadWord::Alone, entries[start]->wordClass, text[start], entries[start]};
-        else
-            words[count++] = {s, e, end - start == 2 ? ReadWord::Pair : ReadWord::Word, cell->Class(),
+        if (!cell) {
+            const ReadingTable::Character& entry = *entries[start];
+            if (pending) {
+                out[start] = entry.syllable;
+                if (entry.ruleKinds != 0)
+                    pending->push_back(static_cast<std::uint32_t>(count));
+            }
+            words[count++] = {s, e, ReadWord::Alone, entry.wordClass, text[start], &entry};
+        } else {
+            const bool two = end - start == 2;
+            if (pending) {
+                if (two) {
+                    out[start] = cell->First();
+                    out[start + 1] = cell->Second();
+                    if (cell->Class() == format::kNumeral)
+                        pending->push_back(static_cast<std::uint32_t>(count));
+                } else {
+                    for (std::size_t k = start; k < end; ++k)
+                        out[k] = t.WordSyllable(*cell, k - start);
+                }
+            }
+            words[count++] = {s, e, two ? ReadWord::Pair : ReadWord::Word, cell->Class(),
                               ReadingTable::kWordKeyBase + cell->Node(), cell};
+        }
         end = start;
     }
     std::reverse(words + first, words + count);
+    if (pending) {
+        // Noted from the last word back: each as the index it now has.
+        for (auto it = pending->begin() + static_cast<std::ptrdiff_t>(firstPending); it != pending->end(); ++it)
+            *it = static_cast<std::uint32_t>(first + count - 1 - *it);
+        std::reverse(pending->begin() + static_cast<std::ptrdiff_t>(firstPending), pending->end());
+    }
     line.wordCount = count;
 }
 
