@@ -406,3 +406,25 @@ TEST(Reader, ReadsByRoleAndByTheDictionarysData)
     for (const auto& c : cases)
         EXPECT_EQ(Read(Installed(), c.text), c.expected) << c.text;
 }
+
+// Without sources the word cut gives the table's readings and the chooser
+// looks only at what has rules; with them every word goes through the
+// chooser. Both read alike: words of two characters and longer, numerals
+// before measure words, rules by role, and runs of one character.
+TEST(Reader, ReadsAlikeWithAndWithoutSources)
+{
+    const char* const texts[] = {
+        "中华人民共和国成立了", "他写了两行字，一行长", "王老师为我们唱歌", "银行行长走了",
+        "我们重新开始吧", "行", "了！为？长。", "这尊佛很高，人数甚多", "她轻轻地把门关上了",
+        "三个朋友在北京大学读书",
+    };
+    Reader reader(Installed());
+    for (const char* text : texts) {
+        const std::u32string s = QString::fromUtf8(text).toStdU32String();
+        std::vector<std::uint16_t> bulk(s.size()), traced(s.size());
+        std::vector<Source> sources(s.size());
+        reader.Read(s.data(), s.size(), bulk.data());
+        reader.Read(s.data(), s.size(), traced.data(), sources.data());
+        EXPECT_EQ(bulk, traced) << text;
+    }
+}
