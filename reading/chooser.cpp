@@ -54,15 +54,18 @@ void Chooser::Choose(ReadLine& line, std::size_t firstWord, bool sources) const
     }
 }
 
-void Chooser::ChooseListed(ReadLine& line, std::size_t firstWord, const std::vector<std::uint32_t>& listed) const
+void Chooser::ChooseListed(ReadLine& line, std::size_t firstWord, const std::vector<std::uint32_t>& listed,
+                           bool sources) const
 {
     for (const std::uint32_t k : listed) {
         const ReadWord& tok = line.words[k];
         if (tok.kind == ReadWord::Alone) {
-            Source source;
+            Source source = Source::Default;
             line.syllables[tok.begin] = Alone(line, firstWord, k, source);
+            if (sources)
+                line.sources[tok.begin] = source;
         } else if (tok.kind == ReadWord::Pair && tok.wordClass == format::kNumeral) {
-            NumberOfThings(line, k, false);
+            NumberOfThings(line, k, sources);
         }
     }
 }

@@ -32,9 +32,10 @@ public:
     // the sources too when `sources`.
     void Choose(ReadLine& line, std::size_t firstWord, bool sources) const;
     // The same where the word cut gave the words the table's own readings
-    // (Segmenter::Words with `pending`) and there are no user's words:
-    // only the words it listed.
-    void ChooseListed(ReadLine& line, std::size_t firstWord, const std::vector<std::uint32_t>& listed) const;
+    // (Segmenter::Words with `pending`, and `sources` as here) and there
+    // are no user's words: only the words it listed.
+    void ChooseListed(ReadLine& line, std::size_t firstWord, const std::vector<std::uint32_t>& listed,
+                      bool sources) const;
 
 private:
     std::uint16_t Alone(const ReadLine& line, std::size_t firstWord, std::size_t t, Source& source) const;

@@ -90,16 +90,14 @@ void Reader::ReadRun(ReadLine& line, std::size_t from, std::size_t to, bool sour
             stretch = i;
         }
         segmenter_.Words(line, stretch, to);
-    } else if (!sources) {
+    } else {
         // The bulk case: the word cut gives the table's readings, the
         // chooser looks only at the words that have rules.
         pending_.clear();
-        segmenter_.Words(line, from, to, &pending_);
-        chooser_.ChooseListed(line, firstWord, pending_);
-    } else {
-        segmenter_.Words(line, from, to);
+        segmenter_.Words(line, from, to, &pending_, sources);
+        chooser_.ChooseListed(line, firstWord, pending_, sources);
     }
-    if (options_.names || user_ || sources)
+    if (options_.names || user_)
         chooser_.Choose(line, firstWord, sources);
     if (options_.sandhi)
         sandhi_.Apply(line, from, to, firstWord, tones_);

@@ -24,8 +24,8 @@ namespace lumetra::reading {
 //    names mode the run as a name;
 // 2. the readings (Chooser): a word's its own, a character standing alone
 //    its default or what its rules call for (in the bulk case, without
-//    the user's words or sources, the word cut gives the table's own
-//    readings and the chooser looks only at what has rules);
+//    the user's words, the word cut gives the table's own readings and the
+//    chooser looks only at what has rules);
 // 3. the tone changes of 一 and 不 (Sandhi), when asked for;
 // 4. the written words (Orthography), when asked for.
 // The words stay in the line for the writers. A Reader is cheap to copy

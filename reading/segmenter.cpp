@@ -6,7 +6,8 @@
 
 namespace lumetra::reading {
 
-void Segmenter::Words(ReadLine& line, std::size_t from, std::size_t to, std::vector<std::uint32_t>* pending)
+void Segmenter::Words(ReadLine& line, std::size_t from, std::size_t to, std::vector<std::uint32_t>* pending,
+                      bool sources)
 {
     if (from >= to)
         return;
@@ -16,6 +17,8 @@ void Segmenter::Words(ReadLine& line, std::size_t from, std::size_t to, std::vec
         const ReadingTable::Character& e = *entries[from];
         if (pending) {
             line.syllables[from] = e.syllable;
+            if (sources)
+                line.sources[from] = Source::Default;
             if (e.ruleKinds != 0)
                 pending->push_back(static_cast<std::uint32_t>(line.wordCount));
         }
@@ -87,6 +90,8 @@ void Segmenter::Words(ReadLine& line, std::size_t from, std::size_t to, std::vec
             const ReadingTable::Character& entry = *entries[start];
             if (pending) {
                 out[start] = entry.syllable;
+                if (sources)
+                    line.sources[from + start] = Source::Default;
                 if (entry.ruleKinds != 0)
                     pending->push_back(static_cast<std::uint32_t>(count));
             }
@@ -94,6 +99,8 @@ void Segmenter::Words(ReadLine& line, std::size_t from, std::size_t to, std::vec
         } else {
             const bool two = end - start == 2;
             if (pending) {
+                if (sources)
+                    std::fill(line.sources + from + start, line.sources + from + end, Source::Word);
                 if (two) {
                     out[start] = cell->First();
                     out[start + 1] = cell->Second();

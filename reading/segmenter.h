@@ -23,11 +23,12 @@ public:
     // table's unknown cost), a dynamic programme over the trie,
     // O(n * longest word).
     // With `pending`, it also gives each word the table's own readings in
-    // line.syllables (a character alone its default) and appends to
-    // `pending`, in order, the words (indices in line.words) that the
-    // Chooser must still look at: a character alone that has rules, a word
-    // of two characters that is a numeral.
-    void Words(ReadLine& line, std::size_t from, std::size_t to, std::vector<std::uint32_t>* pending = nullptr);
+    // line.syllables (a character alone its default; their sources too when
+    // `sources`) and appends to `pending`, in order, the words (indices in
+    // line.words) that the Chooser must still look at: a character alone
+    // that has rules, a word of two characters that is a numeral.
+    void Words(ReadLine& line, std::size_t from, std::size_t to, std::vector<std::uint32_t>* pending = nullptr,
+               bool sources = false);
     // Characters [from, to) as one personal name: the user's word for it or
     // its compound surname, else the longest name the table lists at its start (a
     // compound surname, or a whole name), else the first character as a

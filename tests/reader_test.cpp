@@ -407,24 +407,31 @@ TEST(Reader, ReadsByRoleAndByTheDictionarysData)
         EXPECT_EQ(Read(Installed(), c.text), c.expected) << c.text;
 }
 
-// Without sources the word cut gives the table's readings and the chooser
-// looks only at what has rules; with them every word goes through the
-// chooser. Both read alike: words of two characters and longer, numerals
-// before measure words, rules by role, and runs of one character.
-TEST(Reader, ReadsAlikeWithAndWithoutSources)
+// Without the user's words the word cut gives the table's readings and the
+// chooser looks only at what has rules; with them every word goes through
+// the chooser. A words file that names none of a text's words reads it as
+// no file does, with and without sources: words of two characters and
+// longer, numerals before measure words, rules by role, runs of one
+// character.
+TEST(Reader, ReadsAlikeWithAndWithoutTheUsersWords)
 {
     const char* const texts[] = {
         "中华人民共和国成立了", "他写了两行字，一行长", "王老师为我们唱歌", "银行行长走了",
         "我们重新开始吧", "行", "了！为？长。", "这尊佛很高，人数甚多", "她轻轻地把门关上了",
         "三个朋友在北京大学读书",
     };
-    Reader reader(Installed());
+    auto user = std::make_shared<UserWords>(Installed());
+    user->Add("乒乓 ping1 pang1\n", "words.txt");
+    Reader bulk(Installed()), chosen(Installed(), {}, user);
     for (const char* text : texts) {
         const std::u32string s = QString::fromUtf8(text).toStdU32String();
-        std::vector<std::uint16_t> bulk(s.size()), traced(s.size());
-        std::vector<Source> sources(s.size());
-        reader.Read(s.data(), s.size(), bulk.data());
-        reader.Read(s.data(), s.size(), traced.data(), sources.data());
-        EXPECT_EQ(bulk, traced) << text;
+        std::vector<std::uint16_t> a(s.size()), b(s.size());
+        std::vector<Source> sa(s.size()), sb(s.size());
+        bulk.Read(s.data(), s.size(), a.data(), sa.data());
+        chosen.Read(s.data(), s.size(), b.data(), sb.data());
+        EXPECT_EQ(a, b) << text;
+        EXPECT_EQ(sa, sb) << text;
+        chosen.Read(s.data(), s.size(), b.data());
+        EXPECT_EQ(a, b) << text;
     }
 }
