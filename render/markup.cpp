@@ -80,10 +80,36 @@ char* PutPlainEscaped(char* out, std::string_view s)
     return Escape(out, s, false);
 }
 
+namespace {
+
+// Whether any of the 8 bytes needs escaping in JSON, or may start U+2028 or
+// U+2029: a control, '"', '\\' or 0xE2 (bit tricks on the whole word).
+inline bool MayEscape(std::uint64_t x)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+    const auto zero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+    return (((x - 0x20 * kOnes) & ~x & kHighs) | zero(x ^ ('"' * kOnes)) | zero(x ^ ('\\' * kOnes)) |
+            zero(x ^ (0xE2 * kOnes))) != 0;
+}
+
+} // namespace
+
 char* PutJson(char* out, std::string_view s)
 {
     static constexpr char kHex[] = "0123456789abcdef";
     for (std::size_t i = 0; i < s.size(); ++i) {
+        // Eight bytes at a time where none needs a look of its own.
+        while (i + 8 <= s.size()) {
+            std::uint64_t x;
+            std::memcpy(&x, s.data() + i, 8);
+            if (MayEscape(x))
+                break;
+            std::memcpy(out, &x, 8);
+            out += 8;
+            i += 8;
+        }
+        if (i >= s.size())
+            break;
         const auto c = static_cast<unsigned char>(s[i]);
         if (c == '"' || c == '\\') {
             *out++ = '\\';

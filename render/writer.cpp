@@ -24,6 +24,25 @@ constexpr std::string_view kRubyText = "<rp>(<rt lang=\"zh-Latn-pinyin\">";
 constexpr std::string_view kBlankText = "<rp>(<rt lang=\"zh-Latn-pinyin\" aria-hidden=\"true\">";
 constexpr std::string_view kRubyClose = "<rp>)</ruby>";
 constexpr std::string_view kSourceNames[] = {"", "word", "user", "rule", "default"};
+// What ends a token of JSON after its readings, by source, copied whole.
+struct SourceTail {
+    char bytes[24];
+    std::size_t length;
+};
+constexpr SourceTail Tail(std::string_view name)
+{
+    SourceTail t{};
+    constexpr std::string_view head = ",\"source\":\"";
+    for (const char c : head)
+        t.bytes[t.length++] = c;
+    for (const char c : name)
+        t.bytes[t.length++] = c;
+    t.bytes[t.length++] = '"';
+    t.bytes[t.length++] = '}';
+    return t;
+}
+constexpr SourceTail kSourceTails[] = {Tail(kSourceNames[0]), Tail(kSourceNames[1]), Tail(kSourceNames[2]),
+                                       Tail(kSourceNames[3]), Tail(kSourceNames[4])};
 
 // The text of characters [k, j), invalid sequences as U+FFFD.
 template <class PutFunction>
@@ -92,6 +111,22 @@ LineWriter::LineWriter(const reading::Reader& reader, const WriteOptions& option
                 if (readingLists_[e->info].empty())
                     readingLists_[e->info] = ReadingList(all.all);
             }
+    }
+    if (options.format == Format::Json) {
+        const auto fits = [](const std::string& piece, std::size_t slot) { return piece.size() <= slot; };
+        if (std::all_of(quoted_.begin(), quoted_.end(), [&](const std::string& q) { return fits(q, kQuotedSlot); }))
+            for (const std::string& q : quoted_) {
+                quotedSlots_.emplace_back();
+                std::memcpy(quotedSlots_.back().data(), q.data(), q.size());
+                quotedLength_.push_back(static_cast<std::uint8_t>(q.size()));
+            }
+        for (const std::string& list : readingLists_) {
+            listSlots_.emplace_back();
+            const bool fit = !list.empty() && fits(list, kListSlot);
+            if (fit)
+                std::memcpy(listSlots_.back().data(), list.data(), list.size());
+            listLength_.push_back(static_cast<std::uint8_t>(fit ? list.size() : 0));
+        }
     }
     // Per byte of input, at most: a read character is three bytes or more;
     // an invalid byte gives three; a quote escaped six; a control in a page
@@ -284,7 +319,9 @@ char* LineWriter::JsonRange(const ReadLine& line, std::size_t from, std::size_t 
     const ReadingTable& table = *table_;
     for (std::size_t k = from; k < shown;) {
         const std::uint16_t syllable = line.syllables[k];
-        out = Put(out, first ? "{\"text\":\"" : ",{\"text\":\"");
+        if (!first)
+            *out++ = ',';
+        out = Put(out, "{\"text\":\"");
         first = false;
         if (syllable == ReadingTable::kNoSyllable) {
             // A stretch of characters without readings, as it is.
@@ -296,23 +333,33 @@ char* LineWriter::JsonRange(const ReadLine& line, std::size_t from, std::size_t 
             k = j;
             continue;
         }
-        out = PutJson(out, line.Bytes(k, k + 1));
+        // A read character is never escaped: copied as it is.
+        const std::string_view bytes = line.Bytes(k, k + 1);
+        if (bytes.size() == 3) {
+            std::memcpy(out, bytes.data(), 3);
+            out += 3;
+        } else {
+            out = PutJson(out, bytes);
+        }
         out = Put(out, "\",\"reading\":");
-        out = Put(out, quoted_[syllable]);
+        out = PutQuoted(out, syllable);
         out = Put(out, ",\"readings\":");
         const ReadingTable::Character& entry = *line.entries[k];
         if (entry.info == 0) {
             *out++ = '[';
-            out = Put(out, quoted_[entry.syllable]);
+            out = PutQuoted(out, entry.syllable);
             *out++ = ']';
+        } else if (entry.info < listLength_.size() && listLength_[entry.info] != 0) {
+            std::memcpy(out, listSlots_[entry.info].data(), kListSlot);
+            out += listLength_[entry.info];
         } else if (entry.info < readingLists_.size() && !readingLists_[entry.info].empty()) {
             out = Put(out, readingLists_[entry.info]);
         } else {
             out = Put(out, ReadingList(table.CharacterReadings(entry).all));
         }
-        out = Put(out, ",\"source\":\"");
-        out = Put(out, kSourceNames[static_cast<int>(line.sources[k])]);
-        out = Put(out, "\"}");
+        const SourceTail& tail = kSourceTails[static_cast<int>(line.sources[k])];
+        std::memcpy(out, tail.bytes, sizeof tail.bytes);
+        out += tail.length;
         ++k;
     }
     return out;

@@ -5,7 +5,9 @@
 #include "render/options.h"
 #include "render/speller.h"
 
+#include <array>
 #include <cstddef>
+#include <cstring>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -146,6 +148,23 @@ private:
     // each character with several (by its CharInfo).
     std::vector<std::string> quoted_, readingLists_;
     std::string ReadingList(std::span<const std::uint16_t> readings) const;
+    // The same in slots of fixed size, copied whole (and so without a call
+    // per piece), where they fit: quotedSlots_[id] and
+    // listSlots_[info] (0: does not fit), with their lengths.
+    static constexpr std::size_t kQuotedSlot = 16, kListSlot = 48;
+    std::vector<std::array<char, kQuotedSlot>> quotedSlots_;
+    std::vector<std::array<char, kListSlot>> listSlots_;
+    std::vector<std::uint8_t> quotedLength_, listLength_;
+    char* PutQuoted(char* out, std::uint16_t id) const
+    {
+        if (!quotedSlots_.empty()) {
+            std::memcpy(out, quotedSlots_[id].data(), kQuotedSlot);
+            return out + quotedLength_[id];
+        }
+        const std::string& q = quoted_[id];
+        std::memcpy(out, q.data(), q.size());
+        return out + q.size();
+    }
     std::shared_ptr<const Speller> speller_; // by word
 };
 
