@@ -238,10 +238,17 @@ std::shared_ptr<ReadingTable> ReadingTable::Load(const unsigned char* base, std:
     }
     // A cell of three characters or more is read by where its syllables
     // start, a shorter one by its syllables.
-    for (const Cell& c : t->cells_)
-        bad |= (c.check != kEmptyCell) &
-               ((c.base > lastBase) | (c.Long() ? std::uint64_t{c.ReadingStart()} + h.maxWordLength > readingCount
-                                                : badSyllable(c.First()) | badSyllable(c.Second())));
+    std::uint32_t largestBase = 0, largestStart = 0, largestSyllable = 0, anyShort = 0;
+    for (const Cell& c : t->cells_) {
+        const std::uint32_t used = c.check != kEmptyCell ? ~0u : 0u;
+        const std::uint32_t longer = c.Long() ? used : 0u, shorter = used & ~longer;
+        largestBase = std::max(largestBase, c.base & used);
+        largestStart = std::max(largestStart, c.ReadingStart() & longer);
+        largestSyllable = std::max(largestSyllable, std::max<std::uint32_t>(c.First(), c.Second()) & shorter);
+        anyShort |= shorter;
+    }
+    bad = largestBase > lastBase || std::uint64_t{largestStart} + h.maxWordLength > readingCount ||
+          (anyShort != 0 && largestSyllable >= syllables);
     if (bad)
         damaged("cells");
     std::uint16_t largest = 0;
