@@ -30,20 +30,8 @@ void Chooser::Choose(ReadLine& line, std::size_t firstWord, bool sources) const
                 line.sources[tok.begin] = source;
             continue;
         }
-        if (tok.kind == ReadWord::Pair) {
-            const auto* cell = static_cast<const ReadingTable::Cell*>(tok.data);
-            out[tok.begin] = cell->First();
-            out[tok.begin + 1] = cell->Second();
-            if (sources)
-                line.sources[tok.begin] = line.sources[tok.begin + 1] = Source::Word;
-            if (tok.wordClass == format::kNumeral)
-                NumberOfThings(line, k, sources);
-            continue;
-        }
-        if (tok.kind == ReadWord::Word) {
-            const auto& word = *static_cast<const ReadingTable::Cell*>(tok.data);
-            for (std::uint32_t i = tok.begin; i < tok.end; ++i)
-                out[i] = t.WordSyllable(word, i - tok.begin);
+        if (tok.kind == ReadWord::Pair || tok.kind == ReadWord::Word) {
+            t.WordSyllables(*static_cast<const ReadingTable::Cell*>(tok.data), tok.end - tok.begin, out + tok.begin);
         } else { // User
             const auto* syllables = static_cast<const std::uint16_t*>(tok.data);
             std::copy(syllables, syllables + (tok.end - tok.begin), out + tok.begin);
@@ -51,6 +39,8 @@ void Chooser::Choose(ReadLine& line, std::size_t firstWord, bool sources) const
         }
         if (sources)
             std::fill(line.sources + tok.begin, line.sources + tok.end, source);
+        if (tok.kind == ReadWord::Pair && tok.wordClass == format::kNumeral)
+            NumberOfThings(line, k, sources);
     }
 }
 

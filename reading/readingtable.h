@@ -92,17 +92,8 @@ public:
     ReadingTable(const ReadingTable&) = delete;
     ReadingTable& operator=(const ReadingTable&) = delete;
 
-    // The entry of a character the table reads, or null.
-    const Character* Find(char32_t c) const
-    {
-        if (c - denseFirst_ < dense_.size()) {
-            const Character& e = dense_[c - denseFirst_];
-            return e.syllable == kNoSyllable ? nullptr : &e;
-        }
-        return c < 0x110000 && extraBlocks_[c >> 8] ? FindExtra(c) : nullptr;
-    }
-    // Find over a copy of what it reads, for loops that store entries as
-    // they go: the copy cannot alias what they store.
+    // Find (below) over a copy of what it reads, for loops that store
+    // entries as they go: the copy cannot alias what they store.
     class Finder {
     public:
         const Character* Find(char32_t c) const
@@ -111,7 +102,7 @@ public:
                 const Character& e = dense_[c - first_];
                 return e.syllable == kNoSyllable ? nullptr : &e;
             }
-            return table_->Find(c);
+            return c < 0x110000 && table_->extraBlocks_[c >> 8] ? table_->FindExtra(c) : nullptr;
         }
 
     private:
@@ -123,6 +114,8 @@ public:
         char32_t first_;
     };
     Finder MakeFinder() const { return Finder(*this); }
+    // The entry of a character the table reads, or null.
+    const Character* Find(char32_t c) const { return MakeFinder().Find(c); }
     // The prefix that `next` continues from the prefixes of `base` (a
     // character's stateBase, or a cell's base), or null: one load. Every
     // base and code was checked on loading.
@@ -137,6 +130,18 @@ public:
     // more (the loader checked that any k below the longest word's length
     // lies within the readings).
     std::uint16_t WordSyllable(const Cell& word, std::size_t k) const { return readings_[word.ReadingStart() + k]; }
+    // The syllables of the word of `length` characters a cell is, into
+    // out[0, length).
+    void WordSyllables(const Cell& word, std::size_t length, std::uint16_t* out) const
+    {
+        if (length == 2) {
+            out[0] = word.First();
+            out[1] = word.Second();
+        } else {
+            for (std::size_t k = 0; k < length; ++k)
+                out[k] = WordSyllable(word, k);
+        }
+    }
     // The rule of `c` of this kind and context, or null: one probe of a
     // hash table.
     const Rule* FindRule(char32_t c, RuleKind kind, char32_t a, char32_t b) const

@@ -101,15 +101,9 @@ void Segmenter::Words(ReadLine& line, std::size_t from, std::size_t to, std::vec
             if (pending) {
                 if (sources)
                     std::fill(line.sources + from + start, line.sources + from + end, Source::Word);
-                if (two) {
-                    out[start] = cell->First();
-                    out[start + 1] = cell->Second();
-                    if (cell->Class() == format::kNumeral)
-                        pending->push_back(static_cast<std::uint32_t>(count));
-                } else {
-                    for (std::size_t k = start; k < end; ++k)
-                        out[k] = t.WordSyllable(*cell, k - start);
-                }
+                t.WordSyllables(*cell, end - start, out + start);
+                if (two && cell->Class() == format::kNumeral)
+                    pending->push_back(static_cast<std::uint32_t>(count));
             }
             words[count++] = {s, e, two ? ReadWord::Pair : ReadWord::Word, cell->Class(),
                               ReadingTable::kWordKeyBase + cell->Node(), cell};

@@ -26,8 +26,7 @@ def double_array(states, children, code, weight):
     1, at which every child's code finds a free cell. The states go in by
     weight (the least cost of a word below them: the most frequent first),
     each at about the first base that fits, so that the cells read most lie
-    together at the start. Returns the bases and the number of cells up to
-    the last one used."""
+    together at the start. Returns the bases."""
     size = 1 << 16
     used = bytearray(size)
     # free_cell[p], free_base[b]: a cell (a base) at or after p (b) that may
@@ -74,8 +73,7 @@ def double_array(states, children, code, weight):
         for o in offsets:
             used[base + o] = 1
             free_cell[base + o] = base + o + 1
-    end = max((base_of[s] + max(code[c] for c in children[s]) + 1 for s in states), default=1)
-    return base_of, end
+    return base_of
 
 
 def write_table(lex, rules, path, order="<"):
@@ -142,8 +140,9 @@ def write_table(lex, rules, path, order="<"):
         for k in range(1, len(word)):
             weight[word[:k]] = min(weight[word[:k]], lex.word_cost[word])
     states = [prefix for prefix in trie if prefix and children.get(prefix)]
-    base_of, used_end = double_array(states, children, code, weight)
-    cell_slots = [None] * (max([used_end] + [b + code_count for b in base_of.values()]))
+    base_of = double_array(states, children, code, weight)
+    # Every base plus every code lies within the cells.
+    cell_slots = [None] * max([code_count] + [b + code_count for b in base_of.values()])
     for state in states:
         for c in children[state]:
             cell_slots[base_of[state] + code[c]] = dict(check=base_of[state], base=base_of.get(state + c, 0),
