@@ -32,6 +32,10 @@ DecodedLine DecodeLine(const unsigned char* p, const unsigned char* end, const R
     const ReadingTable::Finder find = table.MakeFinder();
     std::size_t count = 0;
     bool invalid = false, replaced = false;
+    // The word cut's first load for each pair of read characters, started
+    // here: a line ahead of it. (Long lines: the word cut fetches its own.)
+    std::uint32_t after = 0; // the stateBase of the character before; 0 leads nowhere
+    const std::size_t fetchUntil = kPrefetchedCharacters;
     for (;;) {
         // Three bytes, where Chinese is, in one load: valid unless overlong
         // or a surrogate. The CJK blocks need no other check.
@@ -43,7 +47,14 @@ DecodedLine DecodeLine(const unsigned char* p, const unsigned char* end, const R
             if (c - 0x30A0u >= 0xD800u - 0x30A0u && (c < 0x800 || c - 0xD800u < 0x800u || (count > 0 && Attaches(c))))
                 break;
             start[count] = static_cast<std::uint32_t>(p - first);
-            entries[count] = find.Find(c);
+            const ReadingTable::Character* e = find.Find(c);
+            entries[count] = e;
+            if (e && count < fetchUntil) {
+                table.Prefetch(after, *e);
+                after = e->stateBase;
+            } else {
+                after = 0;
+            }
             text[count++] = c;
             p += 3;
         }

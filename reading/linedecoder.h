@@ -2,6 +2,8 @@
 
 #include "reading/readline.h"
 
+#include <cstddef>
+
 namespace lumetra::reading {
 
 class ReadingTable;
@@ -13,6 +15,10 @@ class ReadingTable;
 // goes with the character before it: it is not a character of its own, so
 // it is no context and does not split a word (银︀行 reads yín háng). A
 // final CR is decoded but is not context.
+// It also starts loading the word cut's first cell of each pair of read
+// characters among the first kPrefetchedCharacters of the line; the word
+// cut fetches the later ones itself.
+inline constexpr std::size_t kPrefetchedCharacters = 4096;
 struct DecodedLine {
     const unsigned char* stop; // the line feed, the end, or the invalid byte
     bool invalid;              // stopped at an invalid sequence

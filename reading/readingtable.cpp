@@ -239,15 +239,17 @@ std::shared_ptr<ReadingTable> ReadingTable::Load(const unsigned char* base, std:
     // A cell of three characters or more is read by where its syllables
     // start, a shorter one by its syllables.
     std::uint32_t largestBase = 0, largestStart = 0, largestSyllable = 0, anyShort = 0;
+    std::uint64_t topBits = 0; // unused: zero
     for (const Cell& c : t->cells_) {
         const std::uint32_t used = c.check != kEmptyCell ? ~0u : 0u;
+        topBits |= c.bits & (std::uint64_t{used} << 32);
         const std::uint32_t longer = c.Long() ? used : 0u, shorter = used & ~longer;
         largestBase = std::max(largestBase, c.base & used);
         largestStart = std::max(largestStart, c.ReadingStart() & longer);
         largestSyllable = std::max(largestSyllable, std::max<std::uint32_t>(c.First(), c.Second()) & shorter);
         anyShort |= shorter;
     }
-    bad = largestBase > lastBase || std::uint64_t{largestStart} + h.maxWordLength > readingCount ||
+    bad = (topBits >> 63) != 0 || largestBase > lastBase || std::uint64_t{largestStart} + h.maxWordLength > readingCount ||
           (anyShort != 0 && largestSyllable >= syllables);
     if (bad)
         damaged("cells");

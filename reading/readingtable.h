@@ -48,6 +48,10 @@ public:
         // Whether it has three characters or more: a word it is has its
         // syllables from ReadingStart() on, else First() and Second().
         bool Long() const { return (bits >> format::kCellLongShift) & 1; }
+        // Long() above Cost(), in one value (the top bit is zero: the loader
+        // checked): below kNotAWord exactly when it is a word of two
+        // characters; less 1 << 16, when it is a longer word.
+        std::uint32_t LengthAndCost() const { return static_cast<std::uint32_t>(bits >> format::kCellCostShift); }
         std::uint32_t ReadingStart() const
         {
             return static_cast<std::uint32_t>(bits) & ((1u << 2 * format::kCellSyllableBits) - 1);

@@ -1,10 +1,75 @@
 #include "reading/segmenter.h"
 
+#include "reading/linedecoder.h"
 #include "reading/userwords.h"
 
 #include <algorithm>
 
 namespace lumetra::reading {
+
+namespace {
+
+// The forward pass of the word cut over characters [0, n) (cost[0] = 0, the
+// rest unreached): the cheapest way to each end, by its start and its cell
+// (null: a character alone). Of equal costs the first found stays.
+template <bool kFetch>
+void Cut(const ReadingTable& t, const ReadingTable::Character* const* entries, std::size_t n, std::uint64_t* cost,
+         std::uint32_t* from_at, const ReadingTable::Cell** cell_at)
+{
+    const std::size_t maxLength = t.MaxWordLength();
+    const std::uint64_t unknown = t.UnknownCost();
+    // The pairs' cells depend only on the text: the decoder started
+    // loading them for the start of a line; beyond it they are fetched some
+    // characters ahead, several on their way at once.
+    constexpr std::size_t kAhead = 8;
+    if constexpr (kFetch)
+        for (std::size_t i = 0; i + 1 < n && i < kAhead; ++i)
+            t.Prefetch(entries[i]->stateBase, *entries[i + 1]);
+    auto alone = [&](std::size_t i, std::uint64_t base) {
+        const std::uint16_t own = entries[i]->cost;
+        const std::uint64_t c = base + (own == ReadingTable::kNotAWord ? unknown : own);
+        if (c < cost[i + 1]) {
+            cost[i + 1] = c;
+            from_at[i + 1] = static_cast<std::uint32_t>(i);
+            cell_at[i + 1] = nullptr;
+        }
+    };
+    auto word = [&](std::size_t i, std::size_t length, std::uint64_t c, const ReadingTable::Cell* cell) {
+        if (c < cost[i + length]) {
+            cost[i + length] = c;
+            from_at[i + length] = static_cast<std::uint32_t>(i);
+            cell_at[i + length] = cell;
+        }
+    };
+    const std::size_t pairs = maxLength >= 2 && n > 0 ? n - 1 : 0;
+    std::size_t i = 0;
+    for (; i < pairs; ++i) {
+        if constexpr (kFetch)
+            if (i + kAhead + 1 < n)
+                t.Prefetch(entries[i + kAhead]->stateBase, *entries[i + kAhead + 1]);
+        const std::uint64_t base = cost[i];
+        alone(i, base);
+        const ReadingTable::Cell* cell = t.Next(entries[i]->stateBase, *entries[i + 1]);
+        if (!cell)
+            continue;
+        // A cell of two characters is a word below kNotAWord, a longer one
+        // above 1 << 16 (the loader's word for which it is).
+        if (const std::uint32_t pair = cell->LengthAndCost(); pair < ReadingTable::kNotAWord)
+            word(i, 2, base + pair, cell);
+        const std::size_t limit = std::min(maxLength, n - i);
+        for (std::size_t length = 3; length <= limit && cell->base != 0; ++length) {
+            cell = t.Next(cell->base, *entries[i + length - 1]);
+            if (!cell)
+                break;
+            if (const std::uint32_t longer = cell->LengthAndCost() - (1u << 16); longer < ReadingTable::kNotAWord)
+                word(i, length, base + longer, cell);
+        }
+    }
+    for (; i < n; ++i)
+        alone(i, cost[i]);
+}
+
+} // namespace
 
 void Segmenter::Words(ReadLine& line, std::size_t from, std::size_t to, std::vector<std::uint32_t>* pending,
                       bool sources)
@@ -42,42 +107,10 @@ void Segmenter::Words(ReadLine& line, std::size_t from, std::size_t to, std::vec
     const ReadingTable::Cell** const cell_at = cell_.data();
     std::fill(cost + 1, cost + n + 1, kUnreached);
     cost[0] = 0;
-    const std::size_t maxLength = t.MaxWordLength();
-    const std::uint64_t unknown = t.UnknownCost();
-    // The pairs' cells depend only on the text: fetched some characters
-    // ahead, several are on their way at once.
-    constexpr std::size_t kAhead = 8;
-    for (std::size_t i = 0; i + 1 < n && i < kAhead; ++i)
-        t.Prefetch(entries[i]->stateBase, *entries[i + 1]);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (i + kAhead + 1 < n)
-            t.Prefetch(entries[i + kAhead]->stateBase, *entries[i + kAhead + 1]);
-        const std::uint64_t base = cost[i];
-        const std::uint16_t own = entries[i]->cost;
-        const std::uint64_t c1 = base + (own == ReadingTable::kNotAWord ? unknown : own);
-        if (c1 < cost[i + 1]) {
-            cost[i + 1] = c1;
-            from_at[i + 1] = static_cast<std::uint32_t>(i);
-            cell_at[i + 1] = nullptr; // alone
-        }
-        const std::size_t limit = std::min(maxLength, n - i);
-        if (limit < 2)
-            continue;
-        // (A cell is a word of the length it is reached at: the loader
-        // checked each as one of two characters or one of more.)
-        const ReadingTable::Cell* cell = t.Next(entries[i]->stateBase, *entries[i + 1]);
-        for (std::size_t length = 2; cell;) {
-            const std::uint16_t wordCost = cell->Cost();
-            if (wordCost != ReadingTable::kNotAWord && cell->Long() == (length > 2) && base + wordCost < cost[i + length]) {
-                cost[i + length] = base + wordCost;
-                from_at[i + length] = static_cast<std::uint32_t>(i);
-                cell_at[i + length] = cell;
-            }
-            if (++length > limit)
-                break;
-            cell = t.Next(cell->base, *entries[i + length - 1]);
-        }
-    }
+    if (to > kPrefetchedCharacters)
+        Cut<true>(t, entries, n, cost, from_at, cell_at);
+    else
+        Cut<false>(t, entries, n, cost, from_at, cell_at);
     const std::size_t first = line.wordCount;
     std::size_t count = first;
     std::uint16_t* const out = line.syllables + from;
