@@ -96,24 +96,39 @@ public:
     ReadingTable(const ReadingTable&) = delete;
     ReadingTable& operator=(const ReadingTable&) = delete;
 
-    // Find (below) over a copy of what it reads, for loops that store
-    // entries as they go: the copy cannot alias what they store.
+    // Find and Prefetch (below) over a copy of what they read, for loops
+    // that store entries as they go: the copy cannot alias what they store.
     class Finder {
     public:
         const Character* Find(char32_t c) const
         {
+            const Character* e = nullptr;
+            return FindNear(c, e) ? e : table_->FindExtra(c);
+        }
+        // Find's answer into `entry` where it needs no search; false where
+        // it does (a character beyond the dense range in a block with others
+        // the table reads).
+        bool FindNear(char32_t c, const Character*& entry) const
+        {
             if (c - first_ < size_) {
                 const Character& e = dense_[c - first_];
-                return e.syllable == kNoSyllable ? nullptr : &e;
+                entry = e.syllable == kNoSyllable ? nullptr : &e;
+                return true;
             }
-            return c < 0x110000 && table_->extraBlocks_[c >> 8] ? table_->FindExtra(c) : nullptr;
+            entry = nullptr;
+            return c >= 0x110000 || !table_->extraBlocks_[c >> 8];
         }
+        void Prefetch(std::uint32_t base, const Character& next) const { __builtin_prefetch(cells_ + base + next.code); }
 
     private:
         friend class ReadingTable;
-        Finder(const ReadingTable& t) : table_(&t), dense_(t.dense_.data()), size_(t.dense_.size()), first_(t.denseFirst_) {}
+        Finder(const ReadingTable& t)
+            : table_(&t), dense_(t.dense_.data()), cells_(t.cells_.data()), size_(t.dense_.size()), first_(t.denseFirst_)
+        {
+        }
         const ReadingTable* table_;
         const Character* dense_;
+        const Cell* cells_;
         std::size_t size_;
         char32_t first_;
     };
