@@ -46,6 +46,9 @@ void Reader::Read(ReadLine& line, bool sources)
     line.wordCount = 0;
     const ReadingTable::Character* const* entries = line.entries;
     const std::size_t n = line.context;
+    // Runs end at the first character not read, or at this mark.
+    const ReadingTable::Character* const after = entries[n];
+    line.entries[n] = nullptr;
     std::size_t i = 0;
     while (i < n) {
         if (!entries[i]) {
@@ -56,11 +59,12 @@ void Reader::Read(ReadLine& line, bool sources)
             continue;
         }
         std::size_t end = i + 1;
-        while (end < n && entries[end])
+        while (entries[end])
             ++end;
         ReadRun(line, i, end, sources);
         i = end;
     }
+    line.entries[n] = after;
     for (; i < line.size; ++i) { // not context: a final CR
         line.syllables[i] = ReadingTable::kNoSyllable;
         if (sources)
