@@ -244,7 +244,7 @@ std::shared_ptr<ReadingTable> ReadingTable::Load(const unsigned char* base, std:
         const std::uint32_t used = c.check != kEmptyCell ? ~0u : 0u;
         topBits |= c.bits & (std::uint64_t{used} << 32);
         const std::uint32_t longer = c.Long() ? used : 0u, shorter = used & ~longer;
-        largestBase = std::max(largestBase, c.base & used);
+        largestBase = std::max(largestBase, c.Base() & used);
         largestStart = std::max(largestStart, c.ReadingStart() & longer);
         largestSyllable = std::max(largestSyllable, std::max<std::uint32_t>(c.First(), c.Second()) & shorter);
         anyShort |= shorter;

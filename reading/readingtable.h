@@ -39,6 +39,10 @@ public:
     struct Cell {
         std::uint32_t check, base;
         std::uint64_t bits;
+        // The base of what follows (0: nothing does), and whether `next`
+        // may be among it (false: it is not).
+        std::uint32_t Base() const { return base & ((1u << format::kCellBaseBits) - 1); }
+        bool MayGoOn(const format::Character& next) const { return base >> (format::kCellBaseBits + (next.code & 7)) & 1; }
         std::uint16_t Cost() const { return static_cast<std::uint16_t>(bits >> format::kCellCostShift); }
         std::uint8_t Class() const { return static_cast<std::uint8_t>((bits >> format::kCellClassShift) & 15); }
         std::uint32_t Node() const
@@ -136,7 +140,7 @@ public:
     // The entry of a character the table reads, or null.
     const Character* Find(char32_t c) const { return MakeFinder().Find(c); }
     // The prefix that `next` continues from the prefixes of `base` (a
-    // character's stateBase, or a cell's base), or null: one load. Every
+    // character's stateBase, or a cell's Base()), or null: one load. Every
     // base and code was checked on loading.
     const Cell* Next(std::uint32_t base, const Character& next) const
     {

@@ -57,8 +57,8 @@ void Cut(const ReadingTable& t, const ReadingTable::Character* const* entries, s
         if (const std::uint32_t pair = cell->LengthAndCost(); pair < ReadingTable::kNotAWord)
             word(i, 2, base + pair, cell);
         const std::size_t limit = std::min(maxLength, n - i);
-        for (std::size_t length = 3; length <= limit && cell->base != 0; ++length) {
-            cell = t.Next(cell->base, *entries[i + length - 1]);
+        for (std::size_t length = 3; length <= limit && cell->MayGoOn(*entries[i + length - 1]); ++length) {
+            cell = t.Next(cell->Base(), *entries[i + length - 1]);
             if (!cell)
                 break;
             if (const std::uint32_t longer = cell->LengthAndCost() - (1u << 16); longer < ReadingTable::kNotAWord)
@@ -174,7 +174,7 @@ void Segmenter::Name(ReadLine& line, std::size_t from, std::size_t to, const Use
                 best = cell;
                 bestLength = length;
             }
-            cell = length < to - at ? t.Next(cell->base, *entries[at + length]) : nullptr;
+            cell = length < to - at ? t.Next(cell->Base(), *entries[at + length]) : nullptr;
         }
         if (best)
             words[line.wordCount++] = {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(at + bestLength),

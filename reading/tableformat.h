@@ -20,7 +20,7 @@ namespace lumetra::reading::format {
 // format:begin
 
 inline constexpr char kMagic[8] = "LMREAD\x1A";
-inline constexpr std::uint32_t kVersion = 14;
+inline constexpr std::uint32_t kVersion = 15;
 // Written as the writer's machine stores it: 04 03 02 01 on little-endian.
 inline constexpr std::uint32_t kByteOrder = 0x01020304;
 inline constexpr std::uint16_t kNoSyllable = 0xFFFF;
@@ -70,6 +70,10 @@ inline constexpr std::uint32_t kCellClassShift = 42;
 inline constexpr std::uint32_t kCellNodeShift = 22;
 inline constexpr std::uint32_t kCellNodeBits = 20;
 inline constexpr std::uint32_t kCellSyllableBits = 11;
+// Cell::base: the base in the low kCellBaseBits bits; above them, bit k is
+// set when a character whose code is k modulo 8 goes on from the prefix (a
+// filter: a clear bit spares the load of a cell that is not there).
+inline constexpr std::uint32_t kCellBaseBits = 24;
 
 enum Section : std::uint32_t {
     kSyllableOffsets, // std::uint32_t, one more than the syllables: where each name starts
@@ -170,7 +174,7 @@ struct Extra {
 // A prefix of two characters or more, in the trie's double array.
 struct Cell {
     std::uint32_t check; // the base it was reached from; kEmptyCell: none
-    std::uint32_t base;  // of the prefixes that go on from it; 0: none
+    std::uint32_t base;  // of the prefixes that go on from it (0: none), and a filter of them (kCellBaseBits)
     std::uint64_t bits;  // kCell...: cost, class, node, syllables
 };
 

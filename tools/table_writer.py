@@ -143,9 +143,18 @@ def write_table(lex, rules, path, order="<"):
     base_of = double_array(states, children, code, weight)
     # Every base plus every code lies within the cells.
     cell_slots = [None] * max([code_count] + [b + code_count for b in base_of.values()])
+    assert all(b < 1 << FMT.kCellBaseBits for b in base_of.values())
+
+    def base_field(prefix):
+        """Cell::base: the base, and the filter of the codes that follow."""
+        follow = 0
+        for c in children.get(prefix, {}):
+            follow |= 1 << (code[c] & 7)
+        return base_of.get(prefix, 0) | follow << FMT.kCellBaseBits
+
     for state in states:
         for c in children[state]:
-            cell_slots[base_of[state] + code[c]] = dict(check=base_of[state], base=base_of.get(state + c, 0),
+            cell_slots[base_of[state] + code[c]] = dict(check=base_of[state], base=base_field(state + c),
                                                         bits=cell_bits(state + c))
     empty_cell = dict(check=FMT.kEmptyCell, base=0, bits=0)
     cells = b"".join(FMT.pack("Cell", order, **(cell or empty_cell)) for cell in cell_slots)
