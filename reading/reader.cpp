@@ -46,30 +46,26 @@ void Reader::Read(ReadLine& line, bool sources)
     line.wordCount = 0;
     const ReadingTable::Character* const* entries = line.entries;
     const std::size_t n = line.context;
-    // Runs end at the first character not read, or at this mark.
-    const ReadingTable::Character* const after = entries[n];
-    line.entries[n] = nullptr;
-    std::size_t i = 0;
-    while (i < n) {
-        if (!entries[i]) {
-            line.syllables[i] = ReadingTable::kNoSyllable;
-            if (sources)
-                line.sources[i] = Source::None;
-            ++i;
-            continue;
-        }
-        std::size_t end = i + 1;
-        while (entries[end])
-            ++end;
-        ReadRun(line, i, end, sources);
-        i = end;
+    // Nothing read, then the runs of read characters: found without
+    // branches, where a run starts and ends being a matter of the text.
+    std::fill(line.syllables, line.syllables + line.size, ReadingTable::kNoSyllable);
+    if (sources)
+        std::fill(line.sources, line.sources + line.size, Source::None);
+    if (bounds_.size() < n + 2)
+        bounds_.resize(n + 2);
+    std::uint32_t* const bounds = bounds_.data();
+    std::size_t count = 0;
+    bool before = false; // whether the character before was read
+    for (std::size_t k = 0; k < n; ++k) {
+        const bool read = entries[k] != nullptr;
+        bounds[count] = static_cast<std::uint32_t>(k);
+        count += read != before;
+        before = read;
     }
-    line.entries[n] = after;
-    for (; i < line.size; ++i) { // not context: a final CR
-        line.syllables[i] = ReadingTable::kNoSyllable;
-        if (sources)
-            line.sources[i] = Source::None;
-    }
+    bounds[count] = static_cast<std::uint32_t>(n);
+    count += before; // a run to the end
+    for (std::size_t r = 0; r + 1 < count; r += 2)
+        ReadRun(line, bounds[r], bounds[r + 1], sources);
 }
 
 void Reader::ReadRun(ReadLine& line, std::size_t from, std::size_t to, bool sources)

@@ -67,6 +67,7 @@ private:
     Sandhi sandhi_;
     Orthography orthography_;
     std::vector<std::uint32_t> pending_; // the words the chooser looks at
+    std::vector<std::uint32_t> bounds_;  // where the runs of a line start and end
 };
 
 } // namespace lumetra::reading

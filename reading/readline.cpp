@@ -10,7 +10,7 @@ void ReadLine::Reserve(std::size_t characters)
         return;
     capacity_ = std::max(characters, 2 * capacity_);
     text_.reset(new char32_t[capacity_]);
-    entries_.reset(new const format::Character*[capacity_ + 1]); // and an end mark (Reader)
+    entries_.reset(new const format::Character*[capacity_]);
     start_.reset(new std::uint32_t[capacity_ + 1]);
     syllables_.reset(new std::uint16_t[capacity_]);
     sources_.reset(new Source[capacity_]);

@@ -82,7 +82,7 @@ public:
     std::size_t context = 0; // characters read: all but a final CR
     bool replaced = false;  // an invalid sequence was read as U+FFFD
     char32_t* text = nullptr;
-    const format::Character** entries = nullptr; // one slot more: the reader marks where a line's context ends
+    const format::Character** entries = nullptr;
     std::uint32_t* start = nullptr;
     std::uint16_t* syllables = nullptr;
     Source* sources = nullptr;
