@@ -97,6 +97,7 @@ DecodedLine DecodeLine(const unsigned char* p, const unsigned char* end, const R
                 entries[count] = nullptr;
                 text[count++] = *p++;
             } while (p < end && *p < 0x80 && *p != '\n');
+            after = 0;
             continue;
         }
         const Utf8Sequence seq = ScanUtf8(p, static_cast<std::size_t>(end - p));
@@ -115,6 +116,7 @@ DecodedLine DecodeLine(const unsigned char* p, const unsigned char* end, const R
         entries[count] = find.Find(text[count]);
         ++count;
         p += seq.length;
+        after = 0; // (no pair fetched for it)
     }
     start[count] = static_cast<std::uint32_t>(p - first);
     line.bytes = {reinterpret_cast<const char*>(first), static_cast<std::size_t>(p - first)};

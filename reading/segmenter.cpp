@@ -52,8 +52,9 @@ void Cut(const ReadingTable& t, const ReadingTable::Character* const* entries, s
         const ReadingTable::Cell* cell = t.Next(entries[i]->stateBase, *entries[i + 1]);
         if (!cell)
             continue;
-        // A cell of two characters is a word below kNotAWord, a longer one
-        // above 1 << 16 (the loader's word for which it is).
+        // A cell is a word only at the length its own bit names: below
+        // kNotAWord one of two characters, above 1 << 16 a longer one (no
+        // damaged table makes the reader take the one for the other).
         if (const std::uint32_t pair = cell->LengthAndCost(); pair < ReadingTable::kNotAWord)
             word(i, 2, base + pair, cell);
         const std::size_t limit = std::min(maxLength, n - i);
