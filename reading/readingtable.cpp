@@ -22,7 +22,6 @@
 
 namespace lumetra::reading {
 
-
 namespace {
 
 [[noreturn]] void Bad(const std::string& path, const std::string& why)

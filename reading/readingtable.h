@@ -43,7 +43,6 @@ public:
         // may be among it (false: it is not).
         std::uint32_t Base() const { return base & ((1u << format::kCellBaseBits) - 1); }
         bool MayGoOn(const format::Character& next) const { return base >> (format::kCellBaseBits + (next.code & 7)) & 1; }
-        std::uint16_t Cost() const { return static_cast<std::uint16_t>(bits >> format::kCellCostShift); }
         std::uint8_t Class() const { return static_cast<std::uint8_t>((bits >> format::kCellClassShift) & 15); }
         std::uint32_t Node() const
         {
@@ -52,10 +51,16 @@ public:
         // Whether it has three characters or more: a word it is has its
         // syllables from ReadingStart() on, else First() and Second().
         bool Long() const { return (bits >> format::kCellLongShift) & 1; }
-        // Long() above Cost(), in one value (the top bit is zero: the loader
-        // checked): below kNotAWord exactly when it is a word of two
-        // characters; less 1 << 16, when it is a longer word.
-        std::uint32_t LengthAndCost() const { return static_cast<std::uint32_t>(bits >> format::kCellCostShift); }
+        // The cost of the word it is when reached at `length` characters;
+        // kNotAWord or more where it is no word at that length. A cell is a
+        // word only at the length its own bit names (two characters, or
+        // more), so that no damaged table makes the reader take the one
+        // for the other. (Long() above the cost, less 1 << 16 for a longer
+        // word; the top bit is zero: the loader checked.)
+        std::uint32_t WordCost(std::size_t length) const
+        {
+            return static_cast<std::uint32_t>(bits >> format::kCellCostShift) - (length > 2 ? 1u << 16 : 0u);
+        }
         std::uint32_t ReadingStart() const
         {
             return static_cast<std::uint32_t>(bits) & ((1u << 2 * format::kCellSyllableBits) - 1);
@@ -148,7 +153,7 @@ public:
         return cell.check == base ? &cell : nullptr;
     }
     // Starts loading what Next(base, next) reads.
-    void Prefetch(std::uint32_t base, const Character& next) const { __builtin_prefetch(cells_.data() + base + next.code); }
+    void Prefetch(std::uint32_t base, const Character& next) const { MakeFinder().Prefetch(base, next); }
     // The syllable of the k-th character of a word of three characters or
     // more (the loader checked that any k below the longest word's length
     // lies within the readings).

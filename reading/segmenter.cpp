@@ -52,17 +52,14 @@ void Cut(const ReadingTable& t, const ReadingTable::Character* const* entries, s
         const ReadingTable::Cell* cell = t.Next(entries[i]->stateBase, *entries[i + 1]);
         if (!cell)
             continue;
-        // A cell is a word only at the length its own bit names: below
-        // kNotAWord one of two characters, above 1 << 16 a longer one (no
-        // damaged table makes the reader take the one for the other).
-        if (const std::uint32_t pair = cell->LengthAndCost(); pair < ReadingTable::kNotAWord)
+        if (const std::uint32_t pair = cell->WordCost(2); pair < ReadingTable::kNotAWord)
             word(i, 2, base + pair, cell);
         const std::size_t limit = std::min(maxLength, n - i);
         for (std::size_t length = 3; length <= limit && cell->MayGoOn(*entries[i + length - 1]); ++length) {
             cell = t.Next(cell->Base(), *entries[i + length - 1]);
             if (!cell)
                 break;
-            if (const std::uint32_t longer = cell->LengthAndCost() - (1u << 16); longer < ReadingTable::kNotAWord)
+            if (const std::uint32_t longer = cell->WordCost(length); longer < ReadingTable::kNotAWord)
                 word(i, length, base + longer, cell);
         }
     }
@@ -170,8 +167,7 @@ void Segmenter::Name(ReadLine& line, std::size_t from, std::size_t to, const Use
         const ReadingTable::Cell* best = nullptr;
         std::size_t bestLength = 0;
         for (std::size_t length = 2; cell; ++length) {
-            if (cell->Cost() != ReadingTable::kNotAWord && cell->Long() == (length > 2) &&
-                cell->Class() == format::kPersonName) {
+            if (cell->WordCost(length) < ReadingTable::kNotAWord && cell->Class() == format::kPersonName) {
                 best = cell;
                 bestLength = length;
             }

@@ -61,9 +61,9 @@ inline constexpr std::uint32_t kEmptyCell = 0xFFFFFFFF;
 // Cell::bits, from the top: a zero bit, whether the prefix has three
 // characters or more (1), the cost of the word it is (16; kNotAWord:
 // none), its class (4), its node (kCellNodeBits: how rules and word forms
-// name it), and in the low kCellSyllableBits * 2 bits, for a word of two characters its
-// syllables (the first above), for a longer word where its syllables start
-// in kWordReadings.
+// name it), and in the low kCellSyllableBits * 2 bits, for a word of two
+// characters its syllables (the first above), for a longer word where its
+// syllables start in kWordReadings.
 inline constexpr std::uint32_t kCellLongShift = 62;
 inline constexpr std::uint32_t kCellCostShift = 46;
 inline constexpr std::uint32_t kCellClassShift = 42;

@@ -221,6 +221,7 @@ def write_table(lex, rules, path, order="<"):
         offsets.append(at)
         at += len(s)
     offsets.append(at)
+
     def array(kind, values):
         return tableformat.struct.pack(order + str(len(values)) + kind, *values)
 
