@@ -12,6 +12,7 @@
 #include "stream/scriptpath.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -26,11 +27,12 @@ namespace lumetra::stream {
 
 namespace {
 
-// Whether this process may run on one CPU only (taskset, a container).
-bool OneCpu()
+// The CPUs this process may run on (taskset, a container); 2 where the
+// system does not say.
+std::size_t CpuCount()
 {
     cpu_set_t set;
-    return ::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) == 1;
+    return ::sched_getaffinity(0, sizeof set, &set) == 0 ? static_cast<std::size_t>(std::max(1, CPU_COUNT(&set))) : 2;
 }
 
 // The engine's failure as the tool's: a file that cannot be read (status
@@ -41,8 +43,13 @@ Failure AsFailure(const reading::EngineError& e)
 }
 
 constexpr std::size_t kChunk = 1 << 20;
-// Pieces at least this large are converted on two threads.
-constexpr std::size_t kParallelMin = 256 << 10;
+// A piece is converted in parts of at least this much, one per thread: a
+// part costs milliseconds, handing it over microseconds.
+constexpr std::size_t kPartMin = 128 << 10;
+// At most this many threads convert, the one that reads and writes among
+// them: beyond it that thread's own reading and writing set the pace, and
+// each more costs its own buffers.
+constexpr std::size_t kMaxThreads = 4;
 
 // Whether a read on `fd` would return at once (a regular file always does).
 bool Readable(int fd)
@@ -254,10 +261,11 @@ private:
 
     // One stretch of UTF-8 for the native rule; safe to run on any thread.
     struct Part {
-        Part(const char* d, std::size_t n, char* o) : data(d), size(n), out(o) {}
+        Part() = default;
+        Part(const char* d, std::size_t n) : data(d), size(n) {}
         const char* data = nullptr;
         std::size_t size = 0;
-        char* out = nullptr; // room for OutputBound of the buffers' capacity
+        char* out = nullptr; // room for OutputBound(size)
         LineConverter::Result result{};
         Position::Delta delta;
         std::uint64_t firstLine = 1;
@@ -292,11 +300,8 @@ private:
         BigBuffer grown(capacity);
         std::memcpy(grown.get(), input_[current].get(), have);
         BigBuffer spare(capacity);
-        BigBuffer outs[2] = {BigBuffer(utf8_->OutputBound(capacity)), BigBuffer(utf8_->OutputBound(capacity))};
         input_[current] = std::move(grown);
         input_[1 - current] = std::move(spare);
-        outBuffer_[0] = std::move(outs[0]);
-        outBuffer_[1] = std::move(outs[1]);
         capacity_ = capacity;
     }
 
@@ -341,20 +346,15 @@ private:
     }
 
     // The native rule on UTF-8, the bulk case. Each piece of whole lines is
-    // cut in two at a line feed; the first part is converted on a second
-    // thread while this one reads ahead and converts the second part (the
-    // cut gives the first part a little more for that, as the converter
-    // says). The output is written in order, so it is the same as one
-    // thread's.
+    // cut at line feeds into parts, one per thread: the helpers convert
+    // theirs while this thread reads ahead and converts the last (the cut
+    // gives it a little less for that, as the converter says). The output
+    // is written in order, so it is the same as one thread's.
     void ConvertUtf8Stream(Sink& out, std::size_t have, bool eof)
     {
         const bool replace = options_.invalid == InvalidInput::Replace;
-        if (!input_[1]) {
-            // Allocated once and not cleared: only the pages written are touched.
-            input_[1] = BigBuffer(capacity_);
-            for (auto& buffer : outBuffer_)
-                buffer = BigBuffer(utf8_->OutputBound(capacity_));
-        }
+        if (!input_[1])
+            input_[1] = BigBuffer(capacity_); // allocated once and not cleared: only the pages written are touched
         int current = 0;
         for (;;) {
             char* cur = input_[current].get();
@@ -374,47 +374,35 @@ private:
             if (cut == 0)
                 cut = CompleteUtf8Prefix(cur, have); // a line longer than the buffer
             char* spare = input_[1 - current].get();
-            std::size_t split = cut;
-            if (cut >= kParallelMin) {
-                const std::size_t at = cut / 100 * utf8_->FirstPartPercent();
-                if (const void* lf = std::memchr(cur + at, '\n', cut - at))
-                    split = static_cast<std::size_t>(static_cast<const char*>(lf) - cur) + 1;
-            }
-            Part parts[2] = {{cur, split, outBuffer_[0].get()}, {cur + split, cut - split, outBuffer_[1].get()}};
-            const int count = split < cut ? 2 : 1;
-            if (utf8_->NumbersLines()) {
-                parts[0].firstLine = position_.line;
-                parts[1].firstLine = position_.line + static_cast<std::uint64_t>(std::count(cur, cur + split, '\n'));
-            }
+            const std::size_t count = Split(cur, cut);
+            const std::span<Part> parts(parts_.data(), count);
             std::size_t nextHave = have - cut;
             bool nextEof = eof;
-            if (count == 2 && !worker_ && !oneThread_) {
-                try {
-                    worker_ = std::make_unique<Worker>();
-                } catch (const std::system_error&) {
-                    oneThread_ = true; // no thread to be had: this one converts both parts
-                }
-            }
-            if (count == 2 && worker_) {
-                worker_->Start([&] { parts[0].Run(*utf8_, replace); });
+            if (count > 1) {
+                for (std::size_t k = 0; k + 1 < count; ++k)
+                    workers_[k]->Start([this, &parts, k, replace] { parts[k].Run(*utf8_, replace); });
                 struct Join {
-                    Worker& w;
-                    ~Join() { w.Wait(); }
-                } join{*worker_};
+                    std::span<const std::unique_ptr<Worker>> helpers;
+                    ~Join()
+                    {
+                        for (const auto& w : helpers)
+                            w->Wait();
+                    }
+                } join{std::span(workers_.data(), count - 1)};
                 std::memcpy(spare, cur + cut, nextHave);
                 // Read ahead only what is already there: the lines converted
                 // now must not wait for input that may never come.
                 if (!eof && Readable(fd_))
                     nextEof = !ReadSome(spare, nextHave);
-                parts[1].Run(*utf8_, replace);
-                if (const std::exception_ptr thrown = worker_->Wait())
-                    std::rethrow_exception(thrown);
+                parts.back().Run(*utf8_, replace);
+                for (std::size_t k = 0; k + 1 < count; ++k)
+                    if (const std::exception_ptr thrown = workers_[k]->Wait())
+                        std::rethrow_exception(thrown);
             } else {
-                for (Part& part : std::span(parts, count))
-                    part.Run(*utf8_, replace);
+                parts[0].Run(*utf8_, replace);
                 std::memcpy(spare, cur + cut, nextHave);
             }
-            for (const Part& part : std::span(parts, count)) {
+            for (const Part& part : parts) {
                 out.Write(part.out, static_cast<std::size_t>(part.result.out - part.out));
                 const auto used = static_cast<std::size_t>(part.result.stop - part.data);
                 Keep(part.data, used);
@@ -434,6 +422,52 @@ private:
             have = nextHave;
             eof = nextEof;
         }
+    }
+
+    // Cuts the first `cut` bytes at `piece` (whole lines, or a line longer
+    // than the buffer) into parts_ at line feeds, one per thread that can be
+    // had and at most one per kPartMin bytes; each helper's part is to this
+    // thread's as FirstPartPercent to the rest. Gives each its buffer for
+    // output and its first line, and returns how many there are.
+    std::size_t Split(const char* piece, std::size_t cut)
+    {
+        std::size_t wanted = std::max<std::size_t>(1, std::min(threads_, cut / kPartMin));
+        while (workers_.size() + 1 < wanted) {
+            try {
+                workers_.push_back(std::make_unique<Worker>());
+            } catch (const std::system_error&) {
+                threads_ = wanted = workers_.size() + 1; // no more threads to be had: these convert it all
+            }
+        }
+        const std::size_t helper = utf8_->FirstPartPercent();
+        const std::size_t share = cut / (helper * (wanted - 1) + (100 - helper)) * helper;
+        std::size_t count = 0, from = 0;
+        while (count + 1 < wanted) {
+            const void* lf = std::memchr(piece + from + share, '\n', cut - from - share);
+            if (!lf)
+                break;
+            const auto to = static_cast<std::size_t>(static_cast<const char*>(lf) - piece) + 1;
+            parts_[count++] = Part{piece + from, to - from};
+            from = to;
+            if (from + share >= cut)
+                break;
+        }
+        if (from < cut || count == 0)
+            parts_[count++] = Part{piece + from, cut - from};
+        std::uint64_t line = position_.line;
+        for (std::size_t k = 0; k < count; ++k) {
+            Part& part = parts_[k];
+            // Each part its own buffer, written from the start: the pages
+            // touched are as many as the most a part has written.
+            if (outputs_[k].size() < utf8_->OutputBound(part.size))
+                outputs_[k] = BigBuffer(utf8_->OutputBound(std::max(part.size, capacity_)));
+            part.out = outputs_[k].get();
+            if (utf8_->NumbersLines()) {
+                part.firstLine = line;
+                line += static_cast<std::uint64_t>(std::count(part.data, part.data + part.size, '\n'));
+            }
+        }
+        return count;
     }
 
     void ConvertUnits(Sink& out, bool eof)
@@ -486,10 +520,11 @@ private:
     // stay whole.
     BigBuffer input_[2];
     std::size_t capacity_ = 0;
-    BigBuffer outBuffer_[2];
-    std::unique_ptr<Worker> worker_;
-    // A second thread could not start, or there is no second CPU to run it.
-    bool oneThread_ = OneCpu();
+    std::array<Part, kMaxThreads> parts_;
+    std::array<BigBuffer, kMaxThreads> outputs_; // allocated once and not cleared, as the input
+    std::vector<std::unique_ptr<Worker>> workers_; // started as parts need them
+    // The threads that may convert: one per CPU, fewer once one cannot start.
+    std::size_t threads_ = std::min(CpuCount(), kMaxThreads);
     int fd_ = -1;
     std::u16string units_;
     std::string bytes_;

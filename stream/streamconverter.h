@@ -75,8 +75,9 @@ struct StreamSettings {
 
 // Converts byte streams as lumetra-pinyin does: the encoding from the
 // settings or a byte-order mark, lines kept (N in, N out), UTF-8 out. A
-// stream is read in large pieces; on UTF-8 big pieces are converted on two
-// threads with the output in order. Failures throw Failure: invalid data
+// stream is read in large pieces; on UTF-8 big pieces are converted on as
+// many threads as there are CPUs to run them (up to four), with the output
+// in order. Failures throw Failure: invalid data
 // (file, line, column, bytes and offset), an unreadable input (not fatal),
 // a line the script engine failed on or that is too long for it (over
 // 100,000 UTF-16 code units).

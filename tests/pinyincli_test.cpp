@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <random>
+#include <sched.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -572,6 +573,60 @@ TEST(PinyinCli, ContextReadsLargeInputsAsLineByLine)
     EXPECT_EQ(r.out.count('\n'), in.count('\n'));
     EXPECT_TRUE(r.out.startsWith(expected.repeated(50)));
     EXPECT_EQ(r.out, expected.repeated(r.out.size() / expected.size()) + r.out.right(r.out.size() % expected.size()));
+}
+
+TEST(PinyinCli, AnyNumberOfThreadsGivesOneThreadsOutput)
+{
+    // A piece of input is cut into a part per CPU the tool may use. However
+    // many there are, the output is one thread's: in order, JSON's lines
+    // numbered across the parts, and a bad byte in a part that others
+    // follow is the error, with only what precedes it written.
+    cpu_set_t all;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+    QByteArray good;
+    for (int i = 0; good.size() < 1'300'000; ++i)
+        good += kSample + (i % 5 ? "\n" : "银行行长\r\n");
+    const qsizetype offset = good.size() + 6;
+    const QByteArray bad = good + "abc中\xF5tail\n" + good.left(600'000);
+    const struct {
+        std::vector<std::string> args;
+        const QByteArray& in;
+    } cases[] = {{{"--format=json"}, good}, {{"--context", "--sandhi"}, good}, {{}, bad}, {{"--context"}, bad}};
+    for (const auto& c : cases) {
+        RunResult first;
+        cpu_set_t some;
+        CPU_ZERO(&some);
+        for (int cpu = 0, used = 0; cpu < CPU_SETSIZE && used < 4; ++cpu) {
+            if (!CPU_ISSET(cpu, &all))
+                continue;
+            CPU_SET(cpu, &some);
+            ++used;
+            ASSERT_EQ(::sched_setaffinity(0, sizeof some, &some), 0);
+            const RunResult r = RunCli(c.args, c.in);
+            ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+            const std::string what = std::to_string(used) + " CPUs, " + (c.args.empty() ? "" : c.args[0]);
+            if (used == 1) {
+                first = r;
+                if (&c.in == &bad) {
+                    EXPECT_EQ(r.status, 1) << what;
+                    EXPECT_TRUE(r.err.contains(":5: invalid UTF-8 (illegal sequence F5) at byte offset " +
+                                               QByteArray::number(offset) + "\n"))
+                        << what << ": " << r.err.toStdString();
+                } else {
+                    EXPECT_EQ(r.status, 0) << what;
+                }
+                continue;
+            }
+            EXPECT_EQ(r.status, first.status) << what;
+            EXPECT_EQ(r.err, first.err) << what;
+            EXPECT_TRUE(r.out == first.out) << what;
+        }
+    }
+    const RunResult json = RunCli({"--format=json"}, good);
+    const qsizetype lines = good.count('\n');
+    EXPECT_TRUE(json.out.contains("\n{\"line\":" + QByteArray::number(lines) + ",") &&
+                !json.out.contains("{\"line\":" + QByteArray::number(lines + 1) + ","))
+        << "the last line's number";
 }
 
 TEST(PinyinCli, AMissingReadingTableIsAnError)

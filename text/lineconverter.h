@@ -8,7 +8,7 @@
 namespace lumetra {
 
 // Converts stretches of UTF-8 text, normally whole lines, for the streaming
-// converter of files and pipes; Convert must be safe to call from two
+// converter of files and pipes; Convert must be safe to call from several
 // threads at once.
 class LineConverter {
 public:
@@ -31,9 +31,10 @@ public:
     virtual Result Convert(const char* in, std::size_t n, char* out, bool replaceInvalid,
                            std::uint64_t firstLine) const = 0;
     virtual std::size_t OutputBound(std::size_t n) const = 0;
-    // How much of a piece of input the second thread converts while the
-    // first reads ahead and converts the rest: more than half when
-    // converting is as cheap as reading.
+    // How a piece of input is shared between threads: each helper's part is
+    // to the part of the thread that also reads ahead as this to the rest
+    // of 100 (with one helper, the share of the piece it converts): more
+    // than half when converting is as cheap as reading.
     virtual unsigned FirstPartPercent() const { return 57; }
     // Whether the output says which line it came from (then callers count
     // the lines before each part they convert).
