@@ -379,9 +379,7 @@ private:
             std::size_t nextHave = have - cut;
             bool nextEof = eof;
             if (count > 1) {
-                for (std::size_t k = 0; k + 1 < count; ++k)
-                    workers_[k]->Start([this, &parts, k, replace] { parts[k].Run(*utf8_, replace); });
-                struct Join {
+                struct Join { // (a helper that was not started returns at once)
                     std::span<const std::unique_ptr<Worker>> helpers;
                     ~Join()
                     {
@@ -389,6 +387,8 @@ private:
                             w->Wait();
                     }
                 } join{std::span(workers_.data(), count - 1)};
+                for (std::size_t k = 0; k + 1 < count; ++k)
+                    workers_[k]->Start([this, &parts, k, replace] { parts[k].Run(*utf8_, replace); });
                 std::memcpy(spare, cur + cut, nextHave);
                 // Read ahead only what is already there: the lines converted
                 // now must not wait for input that may never come.
