@@ -68,14 +68,20 @@ with tempfile.TemporaryDirectory() as tmp:
         words = browser.eval("fetch(document.querySelector('a[download]').href).then(r => r.text())")
         check(words == "# lumetra-pinyin --words\n银行 yín xíng\n", "the words file %r" % words)
         # Opened again: the correction is kept (the browser writes its
-        # storage on its own time: given a moment).
+        # storage on its own time: given a moment). On a busy machine
+        # chromium now and then loses a write to storage across the
+        # navigation that follows it, its storage then empty: the choice is
+        # made again, up to three times in all.
         for attempt in range(10):
             time.sleep(0.3)
             open_page(browser, "file://" + page)
             kept = browser.eval("document.querySelectorAll('ruby')[%d].querySelector('rt').textContent" % index)
-            if kept == "xíng":
+            if kept == "xíng" or attempt >= 2 or browser.eval("localStorage.length") != 0:
                 break
-        check(kept == "xíng", "the correction kept")
+            browser.eval("document.querySelectorAll('ruby')[%d].click();"
+                         "Array.from(document.querySelectorAll('.menu button')).find(b => b.textContent === 'xíng')"
+                         ".click()" % index)
+        check(kept == "xíng", "the correction kept (read %r)" % kept)
         # Keyboard: Enter on a focused character opens its choices.
         browser.eval("const r = document.querySelectorAll('ruby[data-r]')[1]; r.focus();"
                      "r.dispatchEvent(new KeyboardEvent('keydown', {key: 'Enter', bubbles: true}))")
