@@ -203,6 +203,15 @@ char* LineWriter::WriteText(const ReadLine& line, std::size_t from, std::size_t 
             }
             continue;
         }
+        // A character without a reading, most often punctuation between
+        // readings: its bytes in one 8-byte copy where that stays in the line.
+        if (const std::uint32_t at = line.start[k], length = line.start[k + 1] - at;
+            !line.replaced && length <= sizeof(std::uint64_t) && line.bytes.size() - at >= sizeof(std::uint64_t)) {
+            std::memcpy(out, line.bytes.data() + at, sizeof(std::uint64_t));
+            out += length;
+            ++k;
+            continue;
+        }
         std::size_t j = k + 1;
         while (j < shown && syllables[j] == ReadingTable::kNoSyllable)
             ++j;
