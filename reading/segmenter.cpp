@@ -95,15 +95,23 @@ void Segmenter::Words(ReadLine& line, std::size_t from, std::size_t to, std::vec
     entries += from;
     // Costs add up along a run; 64 bits hold any line's total.
     constexpr std::uint64_t kUnreached = ~std::uint64_t{0};
-    if (cost_.size() < n + 1) {
-        cost_.resize(n + 1);
-        from_.resize(n + 1);
-        cell_.resize(n + 1);
+    // Most runs are short: their costs are set unreached in a fixed number
+    // of stores rather than a call.
+    constexpr std::size_t kShortRun = 16;
+    if (cost_.size() < std::max(n, kShortRun) + 1) {
+        cost_.resize(std::max(n, kShortRun) + 1);
+        from_.resize(cost_.size());
+        cell_.resize(cost_.size());
     }
     std::uint64_t* const cost = cost_.data();
     std::uint32_t* const from_at = from_.data();
     const ReadingTable::Cell** const cell_at = cell_.data();
-    std::fill(cost + 1, cost + n + 1, kUnreached);
+    if (n <= kShortRun) {
+        for (std::size_t i = 1; i <= kShortRun; ++i)
+            cost[i] = kUnreached;
+    } else {
+        std::fill(cost + 1, cost + n + 1, kUnreached);
+    }
     cost[0] = 0;
     if (to > kPrefetchedCharacters)
         Cut<true>(t, entries, n, cost, from_at, cell_at);
