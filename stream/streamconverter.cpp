@@ -464,7 +464,8 @@ private:
             part.out = outputs_[k].get();
             if (utf8_->NumbersLines()) {
                 part.firstLine = line;
-                line += static_cast<std::uint64_t>(std::count(part.data, part.data + part.size, '\n'));
+                if (k + 1 < count) // (the last part's lines number no part after it)
+                    line += static_cast<std::uint64_t>(std::count(part.data, part.data + part.size, '\n'));
             }
         }
         return count;
