@@ -67,6 +67,36 @@ void Cut(const ReadingTable& t, const ReadingTable::Character* const* entries, s
         alone(i, cost[i]);
 }
 
+// Character i as word `count` of the line, alone; the count after it. (The
+// word cut's way back does the same inline, over the line's arrays it holds:
+// through this, each store would reload them.)
+inline std::size_t Alone(ReadLine& line, std::size_t i, std::size_t count, std::vector<std::uint32_t>* pending,
+                         bool sources)
+{
+    const ReadingTable::Character& e = *line.entries[i];
+    if (pending) {
+        line.syllables[i] = e.syllable;
+        if (sources)
+            line.sources[i] = Source::Default;
+        if (e.ruleKinds != 0)
+            pending->push_back(static_cast<std::uint32_t>(count));
+    }
+    line.words[count] = {static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i + 1), ReadWord::Alone,
+                         e.wordClass, line.text[i], &e};
+    return count + 1;
+}
+
+// A table without words (one reading per character): each of characters
+// [from, to) alone.
+[[gnu::noinline]] void AllAlone(ReadLine& line, std::size_t from, std::size_t to, std::vector<std::uint32_t>* pending,
+                                bool sources)
+{
+    std::size_t count = line.wordCount;
+    for (std::size_t i = from; i < to; ++i)
+        count = Alone(line, i, count, pending, sources);
+    line.wordCount = count;
+}
+
 } // namespace
 
 void Segmenter::Words(ReadLine& line, std::size_t from, std::size_t to, std::vector<std::uint32_t>* pending,
@@ -77,19 +107,14 @@ void Segmenter::Words(ReadLine& line, std::size_t from, std::size_t to, std::vec
     ReadWord* const words = line.words;
     const ReadingTable::Character* const* entries = line.entries;
     if (to - from == 1) {
-        const ReadingTable::Character& e = *entries[from];
-        if (pending) {
-            line.syllables[from] = e.syllable;
-            if (sources)
-                line.sources[from] = Source::Default;
-            if (e.ruleKinds != 0)
-                pending->push_back(static_cast<std::uint32_t>(line.wordCount));
-        }
-        words[line.wordCount++] = {static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to), ReadWord::Alone,
-                                   e.wordClass, line.text[from], &e};
+        line.wordCount = Alone(line, from, line.wordCount, pending, sources);
         return;
     }
     const ReadingTable& t = *table_;
+    if (t.MaxWordLength() < 2) [[unlikely]] {
+        AllAlone(line, from, to, pending, sources);
+        return;
+    }
     const std::size_t n = to - from;
     const char32_t* text = line.text + from;
     entries += from;

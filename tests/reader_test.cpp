@@ -325,6 +325,22 @@ TEST(Reader, TableOfOneReadingPerCharacter)
     const auto table = ReadingTable::FromCharacters({{U'行', "hang2"}, {U'走', "zou3"}, {U'行', "xing2"}});
     EXPECT_EQ(Read(table, "行走x行"), "hang2 zou3 - hang2"); // the first listed wins
     EXPECT_EQ(Read(WindowReadingTable(), "行走的"), "hang2 zou3 de5");
+    // Each character its own word, in order, its reading its default.
+    const std::string text = "行走x行走行";
+    ReadLine line;
+    line.Reserve(text.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    DecodeLine(p, p + text.size(), *table, false, line);
+    Reader(table, ReadOptions{}).Read(line, true);
+    const std::uint32_t begins[] = {0, 1, 3, 4, 5};
+    ASSERT_EQ(line.wordCount, std::size(begins));
+    for (std::size_t k = 0; k < line.wordCount; ++k) {
+        EXPECT_EQ(line.words[k].begin, begins[k]);
+        EXPECT_EQ(line.words[k].end, begins[k] + 1);
+        EXPECT_EQ(line.words[k].kind, ReadWord::Alone);
+        EXPECT_EQ(line.sources[begins[k]], Source::Default);
+    }
+    EXPECT_EQ(line.sources[2], Source::None);
 }
 
 // The word cut stays in the line for the writers: each run's words in
