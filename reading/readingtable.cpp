@@ -248,7 +248,8 @@ std::shared_ptr<ReadingTable> ReadingTable::Load(const unsigned char* base, std:
         largestSyllable = std::max(largestSyllable, std::max<std::uint32_t>(c.First(), c.Second()) & shorter);
         anyShort |= shorter;
     }
-    bad = (topBits >> 63) != 0 || largestBase > lastBase || std::uint64_t{largestStart} + h.maxWordLength > readingCount ||
+    bad = (topBits >> 63) != 0 || largestBase > lastBase ||
+          std::uint64_t{largestStart} + h.maxWordLength > readingCount ||
           (anyShort != 0 && largestSyllable >= syllables);
     if (bad)
         damaged("cells");

@@ -42,7 +42,10 @@ public:
         // The base of what follows (0: nothing does), and whether `next`
         // may be among it (false: it is not).
         std::uint32_t Base() const { return base & ((1u << format::kCellBaseBits) - 1); }
-        bool MayGoOn(const format::Character& next) const { return base >> (format::kCellBaseBits + (next.code & 7)) & 1; }
+        bool MayGoOn(const format::Character& next) const
+        {
+            return base >> (format::kCellBaseBits + (next.code & 7)) & 1;
+        }
         std::uint8_t Class() const { return static_cast<std::uint8_t>((bits >> format::kCellClassShift) & 15); }
         std::uint32_t Node() const
         {
@@ -127,12 +130,19 @@ public:
             entry = nullptr;
             return c >= 0x110000 || !table_->extraBlocks_[c >> 8];
         }
-        void Prefetch(std::uint32_t base, const Character& next) const { __builtin_prefetch(cells_ + base + next.code); }
+        void Prefetch(std::uint32_t base, const Character& next) const
+        {
+            __builtin_prefetch(cells_ + base + next.code);
+        }
 
     private:
         friend class ReadingTable;
         Finder(const ReadingTable& t)
-            : table_(&t), dense_(t.dense_.data()), cells_(t.cells_.data()), size_(t.dense_.size()), first_(t.denseFirst_)
+            : table_(&t),
+              dense_(t.dense_.data()),
+              cells_(t.cells_.data()),
+              size_(t.dense_.size()),
+              first_(t.denseFirst_)
         {
         }
         const ReadingTable* table_;

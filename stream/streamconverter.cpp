@@ -522,7 +522,7 @@ private:
     BigBuffer input_[2];
     std::size_t capacity_ = 0;
     std::array<Part, kMaxThreads> parts_;
-    std::array<BigBuffer, kMaxThreads> outputs_; // allocated once and not cleared, as the input
+    std::array<BigBuffer, kMaxThreads> outputs_;   // allocated once and not cleared, as the input
     std::vector<std::unique_ptr<Worker>> workers_; // started as parts need them
     // The threads that may convert: one per CPU, fewer once one cannot start.
     std::size_t threads_ = std::min(CpuCount(), kMaxThreads);

@@ -77,10 +77,9 @@ struct StreamSettings {
 // settings or a byte-order mark, lines kept (N in, N out), UTF-8 out. A
 // stream is read in large pieces; on UTF-8 big pieces are converted on as
 // many threads as there are CPUs to run them (up to four), with the output
-// in order. Failures throw Failure: invalid data
-// (file, line, column, bytes and offset), an unreadable input (not fatal),
-// a line the script engine failed on or that is too long for it (over
-// 100,000 UTF-16 code units).
+// in order. Failures throw Failure: invalid data (file, line, column, bytes
+// and offset), an unreadable input (not fatal), a line the script engine
+// failed on or that is too long for it (over 100,000 UTF-16 code units).
 class StreamConverter {
 public:
     explicit StreamConverter(const StreamSettings& settings);
