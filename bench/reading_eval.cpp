@@ -1,7 +1,7 @@
 // Reads each line of standard input with a reading table and prints, per
 // character, its syllable ("zhong1") or "-": the engine's side of
 // bench/reading_accuracy.py. With --sources each syllable is followed by
-// where it came from ("zhong1/word"; word, user, rule or default).
+// where it came from ("zhong1/word"; word, user, rule, default or model).
 //   lumetra_reading_eval TABLE|--window [--sandhi] [--sources] < sentences
 #include "reading/reader.h"
 #include "reading/engine.h"
@@ -26,7 +26,7 @@ int main(int argc, char** argv)
         sandhi |= std::string(argv[i]) == "--sandhi";
         withSources |= std::string(argv[i]) == "--sources";
     }
-    static constexpr const char* kSources[] = {"", "word", "user", "rule", "default"};
+    static constexpr const char* kSources[] = {"", "word", "user", "rule", "default", "model"};
     Reader reader(which == "--window" ? lumetra::stream::WindowReadingTable() : ReadingTable::Open(which),
                   ReadOptions{sandhi, false});
     std::string line;

@@ -1,5 +1,8 @@
 #include "reading/chooser.h"
 
+#include "reading/context.h"
+#include "reading/model.h"
+
 #include <algorithm>
 
 namespace lumetra::reading {
@@ -41,7 +44,29 @@ void Chooser::Choose(ReadLine& line, std::size_t firstWord, bool sources) const
             std::fill(line.sources + tok.begin, line.sources + tok.end, source);
         if (tok.kind == ReadWord::Pair && tok.wordClass == format::kNumeral)
             NumberOfThings(line, k, sources);
+        else if (tok.kind != ReadWord::User && static_cast<const ReadingTable::Cell*>(tok.data)->Ruled())
+            ByRole(line, firstWord, k, sources);
     }
+}
+
+void Chooser::ByRole(ReadLine& line, std::size_t firstWord, std::size_t k, bool sources) const
+{
+    // A word of two readings by role: the one a rule on the words around it
+    // calls for, else its own.
+    const ReadWord& tok = line.words[k];
+    const ReadingTable& table = *table_;
+    const ReadingTable::Rule* best = nullptr;
+    ForEachContext(Around(line, firstWord, k), kWordRuleKinds, [&](RuleKind kind, char32_t a, char32_t b) {
+        const ReadingTable::Rule* r = table.FindRule(tok.key, kind, a, b);
+        if (r && (!best || r->rank < best->rank))
+            best = r;
+    });
+    if (!best)
+        return;
+    const std::uint16_t* reading = table.Alternative(best->syllable);
+    std::copy(reading, reading + (tok.end - tok.begin), line.syllables + tok.begin);
+    if (sources)
+        std::fill(line.sources + tok.begin, line.sources + tok.end, Source::Rule);
 }
 
 void Chooser::ChooseListed(ReadLine& line, std::size_t firstWord, const std::vector<std::uint32_t>& listed,
@@ -56,6 +81,8 @@ void Chooser::ChooseListed(ReadLine& line, std::size_t firstWord, const std::vec
                 line.sources[tok.begin] = source;
         } else if (tok.kind == ReadWord::Pair && tok.wordClass == format::kNumeral) {
             NumberOfThings(line, k, sources);
+        } else {
+            ByRole(line, firstWord, k, sources);
         }
     }
 }
@@ -78,16 +105,30 @@ void Chooser::NumberOfThings(ReadLine& line, std::size_t k, bool sources) const
     }
 }
 
+Chooser::RulesReading Chooser::Rules(const ReadLine& line, std::size_t firstWord, std::size_t t) const
+{
+    const ReadWord& tok = line.words[t];
+    const auto& entry = *static_cast<const ReadingTable::Character*>(tok.data);
+    const char32_t c = line.text[tok.begin];
+    const ReadingTable& table = *table_;
+    const ReadingTable::Rule* best = nullptr;
+    ForEachContext(Around(line, firstWord, t), entry.ruleKinds, [&](RuleKind kind, char32_t a, char32_t b) {
+        const ReadingTable::Rule* r = table.FindRule(c, kind, a, b);
+        if (r && (!best || r->rank < best->rank))
+            best = r;
+    });
+    if (best)
+        return {best->syllable, Source::Rule, best->rank < format::kFittedRank};
+    Source source = Source::Default;
+    const std::uint16_t syllable = Default(c, entry, source);
+    return {syllable, source, false};
+}
+
 std::uint16_t Chooser::Alone(const ReadLine& line, std::size_t firstWord, std::size_t t, Source& source) const
 {
-    const ReadWord* const words = line.words;
-    const std::size_t wordCount = line.wordCount;
-    const ReadWord& tok = words[t];
+    const ReadWord& tok = line.words[t];
     const auto& entry = *static_cast<const ReadingTable::Character*>(tok.data);
-    const std::size_t i = tok.begin;
-    const char32_t* const text = line.text;
-    const std::size_t n = line.context;
-    const char32_t c = text[i];
+    const char32_t c = line.text[tok.begin];
     const ReadingTable& table = *table_;
     if (options_.names) {
         const ReadingTable::Rule* r =
@@ -99,88 +140,19 @@ std::uint16_t Chooser::Alone(const ReadLine& line, std::size_t firstWord, std::s
         source = Source::Rule;
         return r->syllable;
     }
-    const unsigned kinds = entry.ruleKinds;
-    if (kinds == 0)
+    if (entry.ruleKinds == 0)
         return Default(c, entry, source);
-    auto has = [kinds](RuleKind k) { return (kinds >> k) & 1; };
-    auto at = [&](std::ptrdiff_t k) -> char32_t {
-        if (k < 0)
-            return ReadingTable::kLineStart;
-        return static_cast<std::size_t>(k) < n ? text[k] : ReadingTable::kLineEnd;
-    };
-    const auto p = static_cast<std::ptrdiff_t>(i);
-    const char32_t before = at(p - 1), after = at(p + 1);
-    const ReadingTable::Rule* best = nullptr;
-    auto consider = [&](RuleKind kind, char32_t a, char32_t b) {
-        if (!has(kind))
-            return;
-        const ReadingTable::Rule* r = table.FindRule(c, kind, a, b);
-        if (r && (!best || r->rank < best->rank))
-            best = r;
-    };
-    consider(format::kPrevious, before, 0);
-    consider(format::kNext, after, 0);
-    consider(format::kTwoBefore, at(p - 2), before);
-    consider(format::kTwoAfter, after, at(p + 2));
-    consider(format::kAround, before, after);
-    if (p >= 2 && before == text[p - 2] && table.Find(before))
-        consider(format::kDoubledBefore, 0, 0);
-    const std::uint32_t classBefore = t > firstWord ? words[t - 1].wordClass : format::kNoWordClass;
-    const std::uint32_t classAfter = t + 1 < wordCount ? words[t + 1].wordClass : format::kNoWordClass;
-    consider(format::kPreviousClass, classBefore, 0);
-    consider(format::kNextClass, classAfter, 0);
-    consider(format::kClassAround, classBefore, classAfter);
-    if (t > firstWord)
-        consider(format::kPreviousWord, words[t - 1].key, 0);
-    if (t + 1 < wordCount)
-        consider(format::kNextWord, words[t + 1].key, 0);
-    if (has(format::kEarlierWord))
-        for (std::size_t k = firstWord; k < t; ++k)
-            consider(format::kEarlierWord, words[k].key, 0);
-    if (has(format::kLaterWord))
-        for (std::size_t k = t + 1; k < wordCount; ++k)
-            consider(format::kLaterWord, words[k].key, 0);
-    if (has(format::kNameBeforeTitle) && NameBeforeTitle(line, t))
-        consider(format::kNameBeforeTitle, 0, 0);
-    if (has(format::kNoLaterClass)) {
-        std::uint32_t later = 0; // the classes of the words after it
-        for (std::size_t k = t + 1; k < wordCount; ++k)
-            later |= 1u << words[k].wordClass;
-        for (std::uint32_t cls = 0; cls < format::kNoWordClass; ++cls)
-            if (!(later >> cls & 1))
-                consider(format::kNoLaterClass, cls, 0);
-    }
-    if (!best)
-        return Default(c, entry, source);
-    source = Source::Rule;
-    return best->syllable;
-}
-
-bool Chooser::NameBeforeTitle(const ReadLine& line, std::size_t t) const
-{
-    // One or two characters standing alone that are not verbs, adverbs,
-    // numerals or function words, then a title.
-    const ReadWord* const words = line.words;
-    const std::size_t wordCount = line.wordCount;
-    std::size_t k = t + 1;
-    for (; k < wordCount && k <= t + 2; ++k) {
-        const ReadWord& g = words[k];
-        if (g.kind != ReadWord::Alone)
-            break;
-        switch (g.wordClass) {
-        case format::kVerb:
-        case format::kAdverb:
-        case format::kNumeral:
-        case format::kMeasure:
-        case format::kPronoun:
-        case format::kPreposition:
-        case format::kConjunction:
-        case format::kParticle:
-        case format::kTitle: return false;
-        default: break;
+    const RulesReading rules = Rules(line, firstWord, t);
+    if ((entry.ruleKinds & format::kHasModel) && !rules.grammar && !(user_ && user_->Alone(c))) {
+        const format::ModelHead& model = *table.ModelOf(entry);
+        const Around around(line, firstWord, t);
+        if ((rules.source != Source::Rule || !(model.flags & format::kFittedRulesFirst)) && around.AmongWords()) {
+            source = Source::Model;
+            return ModelReading(table, model, around, rules.syllable, rules.source == Source::Rule);
         }
     }
-    return k > t + 1 && k < wordCount && words[k].wordClass == format::kTitle;
+    source = rules.source;
+    return rules.syllable;
 }
 
 } // namespace lumetra::reading

@@ -13,12 +13,16 @@ namespace lumetra::reading {
 
 // Gives the words of a run their characters' readings:
 // - a word of the table or of the user's its own;
-// - a character standing alone its default (the user's, where a word of
-//   one character gives one), unless one of its rules (best first) matches
-//   the characters and words around it in the line (in a name, the surname
-//   reads as after 姓);
+// - a character standing alone, by precedence (README "How it reads"): a
+//   grammar rule that matches the characters and words around it, else its
+//   learned model where it has one, else a fitted rule, else its default
+//   (the user's, where a word of one character gives one; the user's
+//   reading is never the model's to change); in a name, the surname reads
+//   as after 姓;
 // - a numeral and a measure word that the table joins (一行) before a noun
-//   the measure word's reading after that numeral (一行字 yì háng zì).
+//   the measure word's reading after that numeral (一行字 yì háng zì);
+// - a word of two readings by role the one its rules call for (很大方
+//   dàfang).
 class Chooser {
 public:
     Chooser(const ReadingTable& table, ReadOptions options, const UserWords* user = nullptr)
@@ -37,10 +41,20 @@ public:
     void ChooseListed(ReadLine& line, std::size_t firstWord, const std::vector<std::uint32_t>& listed,
                       bool sources) const;
 
+    // What the rules and the default read word t (a character standing
+    // alone, of the run from firstWord) as, without its model: the reading,
+    // whether a rule gave it and whether that rule is the grammar's.
+    struct RulesReading {
+        std::uint16_t syllable;
+        Source source; // Rule, Default or User
+        bool grammar;
+    };
+    RulesReading Rules(const ReadLine& line, std::size_t firstWord, std::size_t t) const;
+
 private:
     std::uint16_t Alone(const ReadLine& line, std::size_t firstWord, std::size_t t, Source& source) const;
-    bool NameBeforeTitle(const ReadLine& line, std::size_t t) const;
     void NumberOfThings(ReadLine& line, std::size_t k, bool sources) const;
+    void ByRole(ReadLine& line, std::size_t firstWord, std::size_t k, bool sources) const;
     // The default of `c` standing alone.
     std::uint16_t Default(char32_t c, const ReadingTable::Character& entry, Source& source) const
     {

@@ -168,6 +168,10 @@ std::shared_ptr<ReadingTable> ReadingTable::Load(const unsigned char* base, std:
     auto [ruleFilter, ruleFilterCount] = section(kRuleFilter, 8, 8);
     auto [simplifiedOf, simplifiedOfCount] = section(kSimplifiedOf, 4, 4);
     auto [forms, formCount] = section(kWordForms, sizeof(format::WordForm), 4);
+    auto [readingFlags, readingFlagCount] = section(kCharReadingFlags, 1, 1);
+    auto [models, modelCount] = section(kModelHeads, sizeof(ModelHead), 4);
+    auto [weights, weightCount] = section(kModelWeights, sizeof(ModelWeight), 8);
+    auto [alternatives, alternativeCount] = section(kWordAlternatives, 2, 2);
     t->syllableOffsets_ = {static_cast<const std::uint32_t*>(offsets), offsetCount};
     t->syllableText_ = {static_cast<const char*>(text), textSize};
     t->dense_ = {static_cast<const Character*>(dense), denseCount};
@@ -180,6 +184,11 @@ std::shared_ptr<ReadingTable> ReadingTable::Load(const unsigned char* base, std:
     t->ruleFilter_ = {static_cast<const std::uint64_t*>(ruleFilter), ruleFilterCount};
     t->simplifiedOf_ = {static_cast<const std::uint32_t*>(simplifiedOf), simplifiedOfCount};
     t->forms_ = {static_cast<const format::WordForm*>(forms), formCount};
+    t->readingFlags_ = {static_cast<const std::uint8_t*>(readingFlags), readingFlagCount};
+    t->models_ = {static_cast<const ModelHead*>(models), modelCount};
+    t->weights_ = {static_cast<const ModelWeight*>(weights), weightCount};
+    t->alternatives_ = {static_cast<const std::uint16_t*>(alternatives), alternativeCount};
+    t->bytes_ = {base, size};
 
     // Header numbers.
     if (offsetCount < 1 || offsetCount - 1 >= kNoSyllable)
@@ -205,6 +214,8 @@ std::shared_ptr<ReadingTable> ReadingTable::Load(const unsigned char* base, std:
     const std::uint64_t lastBase = cellCount - h.codeCount;
     if (ruleFilterCount != std::size_t{1} << kRuleFilterWordBits)
         damaged("rule filter");
+    if (infoCount < 1)
+        damaged("character readings");
 
     // Syllables: names of printable ASCII, in order.
     for (std::size_t i = 0; i < syllables; ++i)
@@ -222,7 +233,8 @@ std::shared_ptr<ReadingTable> ReadingTable::Load(const unsigned char* base, std:
     auto badSyllable = [&](std::uint16_t s) { return s >= syllables; };
     auto badCharacter = [&](const Character& c) {
         return (c.stateBase > lastBase) | (c.code >= h.codeCount) | (c.info >= infoCount) | (c.wordClass >= 16) |
-               (c.script > 2) | (badSyllable(c.syllable) & (c.syllable != kNoSyllable));
+               (c.script > 2) | (badSyllable(c.syllable) & (c.syllable != kNoSyllable)) |
+               ((c.ruleKinds & ~kHasModel) >> kRuleKindCount != 0);
     };
     bool bad = false;
     for (const Character& c : t->dense_)
@@ -238,17 +250,15 @@ std::shared_ptr<ReadingTable> ReadingTable::Load(const unsigned char* base, std:
     // A cell of three characters or more is read by where its syllables
     // start, a shorter one by its syllables.
     std::uint32_t largestBase = 0, largestStart = 0, largestSyllable = 0, anyShort = 0;
-    std::uint64_t topBits = 0; // unused: zero
     for (const Cell& c : t->cells_) {
         const std::uint32_t used = c.check != kEmptyCell ? ~0u : 0u;
-        topBits |= c.bits & (std::uint64_t{used} << 32);
         const std::uint32_t longer = c.Long() ? used : 0u, shorter = used & ~longer;
         largestBase = std::max(largestBase, c.Base() & used);
         largestStart = std::max(largestStart, c.ReadingStart() & longer);
         largestSyllable = std::max(largestSyllable, std::max<std::uint32_t>(c.First(), c.Second()) & shorter);
         anyShort |= shorter;
     }
-    bad = (topBits >> 63) != 0 || largestBase > lastBase ||
+    bad = largestBase > lastBase ||
           std::uint64_t{largestStart} + h.maxWordLength > readingCount ||
           (anyShort != 0 && largestSyllable >= syllables);
     if (bad)
@@ -258,18 +268,31 @@ std::shared_ptr<ReadingTable> ReadingTable::Load(const unsigned char* base, std:
         largest = std::max(largest, s);
     if (readingCount != 0 && badSyllable(largest))
         damaged("word readings");
+    if (readingFlagCount != charReadingCount)
+        damaged("character readings");
     for (const CharInfo& info : t->infos_)
         bad |= (std::uint64_t{info.readingStart} + info.readingCount > charReadingCount) |
-               (info.commonCount > info.readingCount);
+               (info.commonCount > info.readingCount) | (info.model > modelCount);
     largest = 0;
     for (const std::uint16_t s : t->charReadings_)
         largest = std::max(largest, s);
     if (bad || (charReadingCount != 0 && badSyllable(largest)))
         damaged("character readings");
-    for (const Rule& r : t->rules_)
-        bad |= (r.key != 0) & (badSyllable(r.syllable) | ((r.key >> 24) >= kRuleKindCount));
+    // A character's rule gives a syllable, a word's where its reading
+    // starts among the alternatives.
+    for (const Rule& r : t->rules_) {
+        const bool word = (r.key & 0xFFFFFF) >= kWordKeyBase;
+        bad |= (r.key != 0) & ((word ? std::uint64_t{r.syllable} + h.maxWordLength > alternativeCount
+                                     : badSyllable(r.syllable)) |
+                               ((r.key >> 24) >= kRuleKindCount));
+    }
     if (bad)
         damaged("rules");
+    largest = 0;
+    for (const std::uint16_t s : t->alternatives_)
+        largest = std::max(largest, s);
+    if (alternativeCount != 0 && badSyllable(largest))
+        damaged("word alternatives");
     if (simplifiedOfCount % 2 != 0)
         damaged("script pairs");
     for (std::size_t i = 0; i < simplifiedOfCount; i += 2)
@@ -285,6 +308,36 @@ std::shared_ptr<ReadingTable> ReadingTable::Load(const unsigned char* base, std:
     }
     if (bad)
         damaged("word forms");
+    // Models: each over its own slots, with an empty one (so that a lookup
+    // ends), its classes syllables; each named by its character's CharInfo,
+    // and every character marked as having one has one.
+    for (std::size_t m = 0; m < modelCount; ++m) {
+        const ModelHead& head = t->models_[m];
+        bad |= head.weightBits < 1 || head.weightBits > 24 ||
+               std::uint64_t{head.weightStart} + (std::uint64_t{1} << head.weightBits) > weightCount ||
+               head.classCount < 1 || head.classCount > kModelClasses ||
+               (m > 0 && t->models_[m - 1].character >= head.character);
+        if (bad)
+            damaged("models");
+        for (std::size_t k = 0; k < head.classCount; ++k)
+            bad |= badSyllable(head.classes[k]);
+        bool empty = false;
+        for (const ModelWeight& w : t->ModelWeights(head))
+            empty |= w.key == kNoFeature;
+        const Character* c = t->Find(head.character);
+        bad |= !empty || !c || c->info == 0 || t->infos_[c->info].model != m + 1;
+        if (bad)
+            damaged("models");
+    }
+    auto modelMarks = [&](const Character& c) {
+        return ((c.ruleKinds & kHasModel) != 0) != (c.info != 0 && t->infos_[c.info].model != 0);
+    };
+    for (const Character& c : t->dense_)
+        bad |= modelMarks(c);
+    for (std::size_t i = 0; i < extraCount; ++i)
+        bad |= modelMarks(t->extra_[i].entry);
+    if (bad)
+        damaged("models");
     return t;
 }
 
@@ -436,8 +489,10 @@ ReadingTable::Readings ReadingTable::CharacterReadings(const Character& entry) c
 {
     const format::CharInfo& info = infos_[entry.info];
     if (entry.info == 0 || info.readingCount == 0)
-        return {{&entry.syllable, 1}, 1};
-    return {charReadings_.subspan(info.readingStart, info.readingCount), info.commonCount};
+        return {{&entry.syllable, 1}, 1, {}};
+    return {charReadings_.subspan(info.readingStart, info.readingCount), info.commonCount,
+            readingFlags_.empty() ? std::span<const std::uint8_t>{}
+                                  : readingFlags_.subspan(info.readingStart, info.readingCount)};
 }
 
 std::uint16_t ReadingTable::FindSyllable(std::string_view name) const

@@ -59,11 +59,14 @@ public:
         // word only at the length its own bit names (two characters, or
         // more), so that no damaged table makes the reader take the one
         // for the other. (Long() above the cost, less 1 << 16 for a longer
-        // word; the top bit is zero: the loader checked.)
+        // word.)
         std::uint32_t WordCost(std::size_t length) const
         {
-            return static_cast<std::uint32_t>(bits >> format::kCellCostShift) - (length > 2 ? 1u << 16 : 0u);
+            return (static_cast<std::uint32_t>(bits >> format::kCellCostShift) & 0x1FFFF) -
+                   (length > 2 ? 1u << 16 : 0u);
         }
+        // Whether rules of its own may read the word otherwise.
+        bool Ruled() const { return bits >> format::kCellRuledShift; }
         std::uint32_t ReadingStart() const
         {
             return static_cast<std::uint32_t>(bits) & ((1u << 2 * format::kCellSyllableBits) - 1);
@@ -168,6 +171,16 @@ public:
     // more (the loader checked that any k below the longest word's length
     // lies within the readings).
     std::uint16_t WordSyllable(const Cell& word, std::size_t k) const { return readings_[word.ReadingStart() + k]; }
+    // The syllables of a word's other reading that a word rule gives (its
+    // Rule::syllable), `length` of them (the loader checked that any length
+    // up to the longest word's lies within them).
+    const std::uint16_t* Alternative(std::uint16_t start) const { return alternatives_.data() + start; }
+    // The syllables of a word of three characters or more, as the table
+    // holds them.
+    std::span<const std::uint16_t> LongWordSyllables(const Cell& word, std::size_t length) const
+    {
+        return readings_.subspan(word.ReadingStart(), length);
+    }
     // The syllables of the word of `length` characters a cell is, into
     // out[0, length).
     void WordSyllables(const Cell& word, std::size_t length, std::uint16_t* out) const
@@ -199,12 +212,44 @@ public:
         return nullptr;
     }
     // Every reading of a character, its default first; the first
-    // `common` of them are in common use.
+    // `common` of them are in common use; what the dictionary says of each
+    // (kCharReadingFlags; empty for a table built in memory).
     struct Readings {
         std::span<const std::uint16_t> all;
         std::size_t common;
+        std::span<const std::uint8_t> flags;
     };
     Readings CharacterReadings(const Character& entry) const;
+    // A character's CharInfo (record 0, all zero, where it has none).
+    const format::CharInfo& Info(const Character& entry) const { return infos_[entry.info]; }
+    // Every character the table reads, by code point: its entry.
+    template <class Visit>
+    void ForEachCharacter(Visit&& visit) const
+    {
+        for (std::size_t i = 0; i < dense_.size(); ++i)
+            if (dense_[i].syllable != kNoSyllable)
+                visit(static_cast<char32_t>(denseFirst_ + i), dense_[i]);
+        for (const format::Extra& e : extra_)
+            if (e.entry.syllable != kNoSyllable)
+                visit(static_cast<char32_t>(e.codePoint), e.entry);
+    }
+    // The learned model of a character standing alone, or null.
+    const format::ModelHead* ModelOf(const Character& entry) const
+    {
+        const std::uint16_t m = infos_[entry.info].model;
+        return m ? &models_[m - 1] : nullptr;
+    }
+    // Its weights: a hash table of 2^weightBits slots (tableformat.h).
+    std::span<const format::ModelWeight> ModelWeights(const format::ModelHead& model) const
+    {
+        return weights_.subspan(model.weightStart, std::size_t{1} << model.weightBits);
+    }
+    std::span<const format::ModelHead> Models() const { return models_; }
+    // Every rule slot (empty ones have key 0), for tools that rewrite them.
+    std::span<const Rule> RuleSlots() const { return rules_; }
+    // The bytes it was read from (empty for a table built in memory): a
+    // record's place in the file is its address less Bytes().data().
+    std::span<const unsigned char> Bytes() const { return bytes_; }
 
     std::uint16_t UnknownCost() const { return unknownCost_; }
     std::size_t MaxWordLength() const { return maxWordLength_; }
@@ -264,6 +309,11 @@ private:
     std::span<const std::uint64_t> ruleFilter_;
     std::span<const std::uint32_t> simplifiedOf_;
     std::span<const format::WordForm> forms_;
+    std::span<const std::uint8_t> readingFlags_;
+    std::span<const format::ModelHead> models_;
+    std::span<const format::ModelWeight> weights_;
+    std::span<const std::uint16_t> alternatives_;
+    std::span<const unsigned char> bytes_;
     mutable std::once_flag formsIndexed_;
     mutable std::vector<std::uint32_t> formSlots_; // FormOf's: index + 1 into forms_, 0 empty
     mutable int formShift_ = 32;

@@ -18,6 +18,7 @@ enum class Source : std::uint8_t {
     User,    // one of the user's words
     Rule,    // a grammar or context rule
     Default, // the character's default, standing alone
+    Model,   // the character's learned model, standing alone
 };
 
 // What a word is, from its part of speech (jieba's tags). The values are

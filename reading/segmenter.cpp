@@ -166,7 +166,7 @@ void Segmenter::Words(ReadLine& line, std::size_t from, std::size_t to, std::vec
                 if (sources)
                     std::fill(line.sources + from + start, line.sources + from + end, Source::Word);
                 t.WordSyllables(*cell, end - start, out + start);
-                if (two && cell->Class() == format::kNumeral)
+                if ((two && cell->Class() == format::kNumeral) || cell->Ruled())
                     pending->push_back(static_cast<std::uint32_t>(count));
             }
             words[count++] = {s, e, two ? ReadWord::Pair : ReadWord::Word, cell->Class(),

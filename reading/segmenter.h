@@ -26,7 +26,8 @@ public:
     // line.syllables (a character alone its default; their sources too when
     // `sources`) and appends to `pending`, in order, the words (indices in
     // line.words) that the Chooser must still look at: a character alone
-    // that has rules, a word of two characters that is a numeral.
+    // that has rules, a word of two characters that is a numeral, a word
+    // with rules of its own.
     void Words(ReadLine& line, std::size_t from, std::size_t to, std::vector<std::uint32_t>* pending = nullptr,
                bool sources = false);
     // Characters [from, to) as one personal name: the user's word for it or

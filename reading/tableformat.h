@@ -20,7 +20,7 @@ namespace lumetra::reading::format {
 // format:begin
 
 inline constexpr char kMagic[8] = "LMREAD\x1A";
-inline constexpr std::uint32_t kVersion = 15;
+inline constexpr std::uint32_t kVersion = 16;
 // Written as the writer's machine stores it: 04 03 02 01 on little-endian.
 inline constexpr std::uint32_t kByteOrder = 0x01020304;
 inline constexpr std::uint16_t kNoSyllable = 0xFFFF;
@@ -58,12 +58,15 @@ inline constexpr std::uint32_t kHashC = 0xC2B2AE3D;
 // a character is used and the bases by how often their words are, most
 // often first, so that what is read most lies together.
 inline constexpr std::uint32_t kEmptyCell = 0xFFFFFFFF;
-// Cell::bits, from the top: a zero bit, whether the prefix has three
-// characters or more (1), the cost of the word it is (16; kNotAWord:
-// none), its class (4), its node (kCellNodeBits: how rules and word forms
-// name it), and in the low kCellSyllableBits * 2 bits, for a word of two
-// characters its syllables (the first above), for a longer word where its
-// syllables start in kWordReadings.
+// Cell::bits, from the top: whether rules of its own may read the word
+// otherwise (1: a word of two readings by role, whose rules are keyed by
+// its word key), whether the prefix has three characters or more (1), the
+// cost of the word it is (16; kNotAWord: none), its class (4), its node
+// (kCellNodeBits: how rules and word forms name it), and in the low
+// kCellSyllableBits * 2 bits, for a word of two characters its syllables
+// (the first above), for a longer word where its syllables start in
+// kWordReadings.
+inline constexpr std::uint32_t kCellRuledShift = 63;
 inline constexpr std::uint32_t kCellLongShift = 62;
 inline constexpr std::uint32_t kCellCostShift = 46;
 inline constexpr std::uint32_t kCellClassShift = 42;
@@ -76,19 +79,23 @@ inline constexpr std::uint32_t kCellSyllableBits = 11;
 inline constexpr std::uint32_t kCellBaseBits = 24;
 
 enum Section : std::uint32_t {
-    kSyllableOffsets, // std::uint32_t, one more than the syllables: where each name starts
-    kSyllableText,    // char: the names ("zhong1": letters, v for ü, tone 1-5) back to back
-    kDense,           // Character, one per code point from Header::denseFirst
-    kExtra,           // Extra, by code point: characters outside the dense range
-    kCells,           // Cell: the trie of words, as a double array
-    kWordReadings,    // std::uint16_t: syllables of words of three characters or more
-    kCharInfo,        // CharInfo; record 0 is empty
-    kCharReadings,    // std::uint16_t: syllables listed by CharInfo
-    kRules,           // Rule: a hash table of 2^ruleBits slots, linear probing
-    kRuleFilter,      // std::uint64_t: 2^kRuleFilterWordBits words, over the rules' hash
-    kSimplifiedOf,    // std::uint32_t pairs: a character written only in traditional text, then its simplified
-                      // form; by the first, ascending
-    kWordForms,       // WordForm: how words are written by word, by key, ascending
+    kSyllableOffsets,  // std::uint32_t, one more than the syllables: where each name starts
+    kSyllableText,     // char: the names ("zhong1": letters, v for ü, tone 1-5) back to back
+    kDense,            // Character, one per code point from Header::denseFirst
+    kExtra,            // Extra, by code point: characters outside the dense range
+    kCells,            // Cell: the trie of words, as a double array
+    kWordReadings,     // std::uint16_t: syllables of words of three characters or more
+    kCharInfo,         // CharInfo; record 0 is empty
+    kCharReadings,     // std::uint16_t: syllables listed by CharInfo
+    kRules,            // Rule: a hash table of 2^ruleBits slots, linear probing
+    kRuleFilter,       // std::uint64_t: 2^kRuleFilterWordBits words, over the rules' hash
+    kSimplifiedOf,     // std::uint32_t pairs: a character written only in traditional text, then its simplified
+                       // form; by the first, ascending
+    kWordForms,        // WordForm: how words are written by word, by key, ascending
+    kCharReadingFlags, // std::uint8_t, one per kCharReadings: kCommonReading...
+    kModelHeads,       // ModelHead: the characters read by a learned model, by code point, ascending
+    kModelWeights,     // ModelWeight: each model's weights, a hash table of its own (ModelHead)
+    kWordAlternatives, // std::uint16_t: the syllables of words' other readings, which word rules name; padded
     kSectionCount
 };
 
@@ -117,21 +124,21 @@ enum WordClass : std::uint8_t {
 // a and b as the kind says; "before"/"after" are the characters next to it
 // in the line, "word" the words (tokens) next to it in its run.
 enum RuleKind : std::uint8_t {
-    kPrevious,       // a: the character before
-    kNext,           // a: the character after
-    kTwoBefore,      // a b: the two characters before
-    kTwoAfter,       // a b: the two characters after
-    kAround,         // a: before, b: after
-    kDoubledBefore,  // one read character twice just before it (慢慢地)
-    kPreviousClass,  // a: the WordClass of the word before (kNoWordClass at the start of its run)
-    kNextClass,      // a: the WordClass of the word after
-    kClassAround,    // a: the class before, b: the class after
-    kPreviousWord,   // a: the word before (kWordKeyBase + node, or a code point)
-    kNextWord,       // a: the word after
-    kEarlierWord,    // a: a word anywhere before it in its run
-    kLaterWord,      // a: a word anywhere after it in its run
+    kPrevious,        // a: the character before
+    kNext,            // a: the character after
+    kTwoBefore,       // a b: the two characters before
+    kTwoAfter,        // a b: the two characters after
+    kAround,          // a: before, b: after
+    kDoubledBefore,   // one read character twice just before it (慢慢地)
+    kPreviousClass,   // a: the WordClass of the word before (kNoWordClass at the start of its run)
+    kNextClass,       // a: the WordClass of the word after
+    kClassAround,     // a: the class before, b: the class after
+    kPreviousWord,    // a: the word before (kWordKeyBase + node, or a code point)
+    kNextWord,        // a: the word after
+    kEarlierWord,     // a: a word anywhere before it in its run
+    kLaterWord,       // a: a word anywhere after it in its run
     kNameBeforeTitle, // it starts a name: one or two single characters, not verbs or function words, then a title
-    kNoLaterClass,    // a: a WordClass no word after it in its run has (为 wéi where no verb follows: 职业为教师)
+    kNoLaterClass, // a: a WordClass no word after it in its run has (为 wéi where no verb follows: 职业为教师)
     kRuleKindCount
 };
 
@@ -156,14 +163,14 @@ struct SectionEntry {
 
 // A character: as a word of its own, and as the start of longer ones.
 struct Character {
-    std::uint32_t stateBase;  // the words that go on from it (kCells); 0: none
-    std::uint16_t code;       // as a word's second character or later (kCells); 0: never one
-    std::uint16_t cost;       // as a word of its own (kNotAWord: unknownCost)
-    std::uint16_t info;       // its CharInfo, 0: none
-    std::uint8_t wordClass;   // as a word of its own
-    std::uint8_t script;      // kSimplifiedOnly, kTraditionalOnly or 0: written in both
-    std::uint16_t ruleKinds;  // bit k: it has rules of RuleKind k
-    std::uint16_t syllable;   // reading when it stands alone; kNoSyllable: not read
+    std::uint32_t stateBase; // the words that go on from it (kCells); 0: none
+    std::uint16_t code;      // as a word's second character or later (kCells); 0: never one
+    std::uint16_t cost;      // as a word of its own (kNotAWord: unknownCost)
+    std::uint16_t info;      // its CharInfo, 0: none
+    std::uint8_t wordClass;  // as a word of its own
+    std::uint8_t script;     // kSimplifiedOnly, kTraditionalOnly or 0: written in both
+    std::uint16_t ruleKinds; // bit k: it has rules of RuleKind k
+    std::uint16_t syllable;  // reading when it stands alone; kNoSyllable: not read
 };
 
 struct Extra {
@@ -178,15 +185,40 @@ struct Cell {
     std::uint64_t bits;  // kCell...: cost, class, node, syllables
 };
 
-// Every reading a character has, most usual first.
+// Every reading a character has, its default first, then those in common
+// use, each group most usual first.
 struct CharInfo {
-    std::uint32_t readingStart; // in kCharReadings
+    std::uint32_t readingStart; // in kCharReadings (and kCharReadingFlags)
     std::uint16_t readingCount;
     std::uint16_t commonCount; // the first readings, in common use
+    std::uint16_t flags;       // kParticleChar, kSuffixChar, kRoleChar
+    std::uint16_t model;       // its ModelHead + 1; 0: none
 };
 
+// CharInfo::flags: a particle (a neutral-tone entry glossed as a particle,
+// marker or interjection), a suffix (one glossed as a suffix), a character
+// the grammar reads by its role, its default included (地 dì where it is no
+// particle): no model reads it.
+inline constexpr std::uint16_t kParticleChar = 1;
+inline constexpr std::uint16_t kSuffixChar = 2;
+inline constexpr std::uint16_t kRoleChar = 4;
+// kCharReadingFlags: what the dictionary says of each reading of a
+// character: in a common sense; its own (not only "used in" some words,
+// nor another form's); only as a name other than a surname; counted in
+// Unihan's corpus (kHanyuPinlu); the reading of one of its own entries.
+inline constexpr std::uint8_t kCommonReading = 1;
+inline constexpr std::uint8_t kOwnReading = 2;
+inline constexpr std::uint8_t kNameReading = 4;
+inline constexpr std::uint8_t kCorpusReading = 8;
+inline constexpr std::uint8_t kEntryReading = 16;
+
 // When the context (a, b) of its kind is around the character, it reads
-// `syllable`; of the rules that match, the lowest rank wins.
+// `syllable`; of the rules that match, the lowest rank wins. Rules of the
+// grammar rank below kFittedRank, those fitted on annotated sentences from
+// it on. A word's rule (key: its word key | kind << 24; the contexts
+// before it and after it) gives the reading whose syllables start at
+// `syllable` in kWordAlternatives.
+inline constexpr std::uint16_t kFittedRank = 0x8000;
 struct Rule {
     std::uint32_t key; // the character | kind << 24; 0: an empty slot
     std::uint32_t a;
@@ -210,6 +242,66 @@ struct WordForm {
     std::uint16_t flags;    // kSurnameFlag
 };
 
+// A learned model of a character standing alone (multinomial logistic
+// regression over features of its context): each class's score is its bias
+// plus the weights of the features present, in units of 1 / kWeightScale;
+// the highest score wins, the first class on a tie.
+inline constexpr std::uint32_t kModelClasses = 4;
+inline constexpr std::int32_t kWeightScale = 1024;
+// Character::ruleKinds: the character has a model (CharInfo::model).
+inline constexpr std::uint16_t kHasModel = 0x8000;
+// ModelHead::flags: a fitted rule that matches decides before the model
+// (where the rules held out better than the model).
+inline constexpr std::uint16_t kFittedRulesFirst = 1;
+struct ModelHead {
+    std::uint32_t character;
+    std::uint32_t weightStart; // in kModelWeights
+    std::uint32_t weightBits;  // the model's weights: 2^weightBits slots from weightStart
+    std::uint16_t classes[4];  // syllables; the first classCount are used
+    std::int16_t bias[4];
+    std::uint16_t classCount;
+    std::uint16_t flags; // kFittedRulesFirst
+};
+
+// What a model's feature names (ModelWeight::key = kind << 48 | a << 24 |
+// b; a and b below 2^24: code points, kLineStart, kLineEnd, word keys,
+// classes, syllables). Characters are those of the line, words those of
+// the character's run, as for rules.
+enum FeatureKind : std::uint8_t {
+    kFeaturePrevious,      // a: the character before
+    kFeatureNext,          // a: the character after
+    kFeatureSecondBefore,  // a: the character two before
+    kFeatureSecondAfter,   // a: the character two after
+    kFeatureThirdBefore,   // a: the character three before
+    kFeatureThirdAfter,    // a: the character three after
+    kFeatureTwoBefore,     // a b: the two characters before
+    kFeatureTwoAfter,      // a b: the two characters after
+    kFeatureAround,        // a: before, b: after
+    kFeaturePreviousWord,  // a: the word before (as rules name words)
+    kFeatureNextWord,      // a: the word after
+    kFeaturePreviousClass, // a: the WordClass of the word before (kNoWordClass: none)
+    kFeatureNextClass,     // a: the WordClass of the word after
+    kFeatureClassAround,   // a: the class before, b: the class after
+    kFeatureShapeAround,   // a, b: the kind of character before and after (kShape...)
+    kFeatureRules,         // a: the reading the rules or the default give, b: 1 where a fitted rule gave it
+    kFeatureKindCount
+};
+// kFeatureShapeAround: a character read, other letters or digits,
+// punctuation or space, the edge of the line.
+inline constexpr std::uint32_t kShapeRead = 0;
+inline constexpr std::uint32_t kShapeOther = 1;
+inline constexpr std::uint32_t kShapePunctuation = 2;
+inline constexpr std::uint32_t kShapeEdge = 3;
+// An empty slot of a model's weights.
+inline constexpr std::uint64_t kNoFeature = 0xFFFFFFFFFFFFFFFF;
+// Where a feature's slot is: the top weightBits bits of key * kFeatureHash,
+// then the next slots (linear probing, at most three quarters full).
+inline constexpr std::uint64_t kFeatureHash = 0x9E3779B97F4A7C15;
+struct ModelWeight {
+    std::uint64_t key; // kNoFeature: an empty slot
+    std::int16_t weight[4];
+};
+
 // format:end
 
 static_assert(std::has_unique_object_representations_v<Header> &&
@@ -218,7 +310,9 @@ static_assert(std::has_unique_object_representations_v<Header> &&
                   std::has_unique_object_representations_v<Extra> &&
                   std::has_unique_object_representations_v<CharInfo> &&
                   std::has_unique_object_representations_v<Rule> && std::has_unique_object_representations_v<Cell> &&
-                  std::has_unique_object_representations_v<WordForm>,
+                  std::has_unique_object_representations_v<WordForm> &&
+                  std::has_unique_object_representations_v<ModelHead> &&
+                  std::has_unique_object_representations_v<ModelWeight>,
               "records have no padding: the writer packs them field by field");
 
 } // namespace lumetra::reading::format

@@ -1,5 +1,6 @@
 #include "render/readinglines.h"
 
+#include "reading/context.h"
 #include "reading/linedecoder.h"
 #include "reading/reader.h"
 #include "text/utf8transliterator.h"
@@ -127,7 +128,10 @@ public:
 
     Fed Feed(const char* in, std::size_t n, bool end, bool lineFeed, const Write& write) override
     {
-        static constexpr std::size_t kAfter = 16, kBefore = 4; // characters of context
+        // Characters of context kept after a cut and before the next
+        // window: more than any context reaches outside its run.
+        static constexpr std::size_t kAfter = 16, kBefore = 4;
+        static_assert(kBefore > reading::kContextReach && kAfter > reading::kContextReach);
         const LineWriter& writer = lines_.writer_;
         const auto* const base = reinterpret_cast<const unsigned char*>(in);
         std::size_t pos = 0;

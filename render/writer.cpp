@@ -23,7 +23,7 @@ constexpr std::string_view kRubyBase = "\">";
 constexpr std::string_view kRubyText = "<rp>(<rt lang=\"zh-Latn-pinyin\">";
 constexpr std::string_view kBlankText = "<rp>(<rt lang=\"zh-Latn-pinyin\" aria-hidden=\"true\">";
 constexpr std::string_view kRubyClose = "<rp>)</ruby>";
-constexpr std::string_view kSourceNames[] = {"", "word", "user", "rule", "default"};
+constexpr std::string_view kSourceNames[] = {"", "word", "user", "rule", "default", "model"};
 // What ends a token of JSON after its readings, by source, copied whole.
 struct SourceTail {
     char bytes[24];
@@ -42,7 +42,7 @@ constexpr SourceTail Tail(std::string_view name)
     return t;
 }
 constexpr SourceTail kSourceTails[] = {Tail(kSourceNames[0]), Tail(kSourceNames[1]), Tail(kSourceNames[2]),
-                                       Tail(kSourceNames[3]), Tail(kSourceNames[4])};
+                                       Tail(kSourceNames[3]), Tail(kSourceNames[4]), Tail(kSourceNames[5])};
 
 // The text of characters [k, j), invalid sequences as U+FFFD.
 template <class PutFunction>
@@ -284,7 +284,8 @@ char* LineWriter::RubyRange(const ReadLine& line, std::size_t from, std::size_t 
             out = Put(out, " b"); // a write-in space: the pinyin is there for its width only
         if (otherCount > 0) {
             out = Put(out, " p");
-            if (options_.markUncertain && (line.sources[k] == Source::Rule || line.sources[k] == Source::Default))
+            if (options_.markUncertain && (line.sources[k] == Source::Rule || line.sources[k] == Source::Default ||
+                                           line.sources[k] == Source::Model))
                 out = Put(out, " u");
             out = Put(out, "\" data-r=\"");
             for (std::size_t m = 0; m < otherCount; ++m) {

@@ -201,7 +201,7 @@ TEST(Reader, MeasureWords)
         {"这行代码", "zhe4 hang2 dai4 ma3"},
         {"每行十个字", "mei3 hang2 shi2 ge4 zi4"},
         {"一行字", "yi1 hang2 zi4"}, // 一行 is a word ("a party"), but before a noun it counts
-        {"走一行", "zou3 yi1 xing2"},
+        {"金木水火土五行", "jin1 mu4 shui3 huo3 tu3 wu3 xing2"}, // no noun after it: the word's reading
         {"那只猫", "na4 zhi1 mao1"},
         {"两种方法", "liang3 zhong3 fang1 fa3"},
         {"三把椅子", "san1 ba3 yi3 zi5"},
@@ -210,6 +210,32 @@ TEST(Reader, MeasureWords)
         {"這行代碼", "zhe4 hang2 dai4 ma3"},
         {"兩種方法", "liang3 zhong3 fang1 fa3"},
         {"幾行字", "ji3 hang2 zi4"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Read(Installed(), c.text), c.expected) << c.text;
+}
+
+// A word of two readings by role reads as its neighbours make it: an
+// adjective after a degree adverb, a verb before an aspect particle, a noun
+// after a measure word; as jieba tags it, or its light twin, where nothing
+// calls for a role.
+TEST(Reader, WordsOfTwoReadingsByTheirRole)
+{
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"他为人很大方", "ta1 wei2 ren2 hen3 da4 fang5"},
+        {"你怎么这么大意", "ni3 zen3 me5 zhe4 me5 da4 yi5"},
+        {"他今天很精神", "ta1 jin1 tian1 hen3 jing1 shen5"},
+        {"这是一种精神", "zhe4 shi4 yi1 zhong3 jing1 shen2"},
+        {"他教会了我", "ta1 jiao1 hui4 le5 wo3"},
+        {"苹果树开始结果了", "ping2 guo3 shu4 kai1 shi3 jie1 guo3 le5"},
+        {"考试结果", "kao3 shi4 jie2 guo3"},
+        {"一位教授在讲课", "yi1 wei4 jiao4 shou4 zai4 jiang3 ke4"},
+        {"这个地方真漂亮", "zhe4 ge5 di4 fang5 zhen1 piao4 liang5"},
+        {"他很有本事", "ta1 hen3 you3 ben3 shi5"},
+        {"这道菜真好吃", "zhe4 dao4 cai4 zhen1 hao3 chi1"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Read(Installed(), c.text), c.expected) << c.text;

@@ -77,7 +77,8 @@ std::string FileBytes(const std::string& path)
 std::string Readings(const ReadingTable& table)
 {
     static const char32_t* const kLines[] = {U"他们在银行长大", U"我们行走", U"个子长得快", U"一行字", U"两行",
-                                              U"长城很长", U"中国学生们", U"李老师姓曾", U"为了看种数干差重还"};
+                                              U"长城很长", U"中国学生们", U"李老师姓曾", U"为了看种数干差重还",
+                                              U"老师长了", U"城是长的"};
     std::string all;
     Reader reader(std::shared_ptr<const ReadingTable>(&table, [](const ReadingTable*) {}),
                   ReadOptions{true, false});
@@ -132,7 +133,7 @@ TEST(ReadingTable, ReadsWhatTheGeneratorWrites)
 
 TEST(ReadingTable, RefusesATableOfTheOtherByteOrder)
 {
-    const std::string path = LUMETRA_TINY_TABLES "/tiny-big.dat";
+    const std::string path = LUMETRA_TINY_TABLES "/tiny-base-big.dat";
     try {
         ReadingTable::Open(path);
         ADD_FAILURE() << "a big-endian table was read on a little-endian machine";

@@ -30,6 +30,10 @@ import tableformat
 FMT = tableformat.Format()
 
 NUMERALS = "一二三四五六七八九十两几百千万亿零〇半" + "0123456789" + "０１２３４５６７８９"
+# Characters read by their role in the sentence, by the rules below and
+# their defaults (地 dì where it is no particle, 得 dé where it is neither
+# particle nor modal): no learned model reads them.
+ROLE_CHARACTERS = "地得为為"
 DEMONSTRATIVES = "这那哪每各某"
 # Degree adverbs: what follows is an adjective (很长 cháng, 太干 gān).
 DEGREE = "很太更最挺好多较越真"
@@ -161,11 +165,13 @@ def measure_readings(words):
 
 
 def surname_readings(words, default):
-    """The reading of a character used as a surname, where it is not the
-    default: of the readings CC-CEDICT glosses as "surname", the one its
-    names (entries of two characters or more written with a capital) begin
-    with most often; on a tie, the one that is not the default (翟 Zhái,
-    覃 Qín; 乐 stays lè, the reading of most names)."""
+    """The reading of a character used as a surname: of the readings
+    CC-CEDICT glosses as "surname", the one its names (entries of two
+    characters or more written with a capital) begin with most often; on a
+    tie, the one that is not the dictionaries' default (翟 Zhái, 覃 Qín; 乐
+    stays lè, the reading of most names). Rules give it even where it is the
+    default: annotated sentences may give the character another default
+    (tools/train), and rules that end up giving the default go there."""
     names = collections.Counter()
     for word, items in words.items():
         if len(word) > 1:
@@ -180,9 +186,7 @@ def surname_readings(words, default):
                     if item.capitalised and item.first_gloss().startswith("surname")}
         if not readings:
             continue
-        best = max(sorted(readings), key=lambda r: (names[(c, r)], r != default[c]))
-        if best != default[c]:
-            out[c] = best
+        out[c] = max(sorted(readings), key=lambda r: (names[(c, r)], r != default[c]))
     return out
 
 
@@ -205,6 +209,128 @@ def surname_defaults(words, jieba):
         if names:
             out[c] = names[:1]
     return out
+
+
+# Degree adverbs that go before an adjective and nothing else (非常大方;
+# not 多 or 好, which also count and praise: 很多东西).
+DEGREE_ONLY = "很太挺真更最"
+DEGREE_WORDS = "非常 十分 特别 比较 相当 有点 有些 那么 这么 多么 格外 极其 极为 越来越".split()
+# Words before a verb, and not before a noun: BEFORE_VERB less those that
+# also name a place or go before one (在教会, 去教会, 没本事), point at one
+# (该教会) or go before a state (会散光).
+BEFORE_VERB_ONLY = "正再又刚已别想能要"
+
+
+def reading_role(item):
+    """What an entry's reading is, by its glosses: a verb when most are
+    "to ...", a noun that counts by a measure word when one cites a
+    classifier ("CL:")."""
+    glosses = [re.sub(r"^(?:\([^)]*\)\s*|fig\.\s*|lit\.\s*)+", "", g) for g in item.glosses
+               if g and not g.lower().startswith(("also pr.", "also written", "see also"))]
+    verb = bool(glosses) and sum(g.startswith("to ") for g in glosses) * 2 > len(glosses)
+    measure = any("CL:" in g for g in glosses)
+    return verb, measure
+
+
+def light_twin(readings):
+    """Of two readings that differ only in one syllable, neutral in one and
+    full in the other, the neutral one; else None."""
+    if len(readings) != 2:
+        return None
+    x, y = readings
+    diff = [k for k in range(len(x)) if x[k] != y[k]]
+    if len(diff) != 1 or x[diff[0]][:-1] != y[diff[0]][:-1]:
+        return None
+    light = [r for r in readings if r[diff[0]].endswith("5")]
+    return light[0] if len(light) == 1 else None
+
+
+def role_words(words):
+    """Words CC-CEDICT reads two ways by sense (东西 dōngxī "east and west",
+    dōngxi "thing"), each with the readings that a verb, a noun and an
+    adjective take where the context calls for one, and its light twin:
+    word -> {role: syllables} (README "How it reads"). Only entries in a
+    common sense count (not names, variants, rare or bound senses)."""
+    out = {}
+    for word, items in words.items():
+        if len(word) < 2:
+            continue
+        good = [it for it in items if not it.capitalised and not it.variant() and not it.rare() and not it.bound()
+                and not it.first_gloss().startswith(("variant", "old variant", "see ", "erhua", "taiwan", "japanese"))]
+        by_reading = {}
+        for it in good:
+            by_reading.setdefault(tuple(it.syllables), it)
+        if len(by_reading) < 2:
+            continue
+        roles = {r: reading_role(it) for r, it in by_reading.items()}
+        picks = {}
+        verbs = [r for r, (verb, _) in roles.items() if verb]
+        measures = [r for r, (_, measure) in roles.items() if measure]
+        if len(verbs) == 1:
+            picks["verb"] = verbs[0]
+        others = [r for r in roles if r not in verbs]
+        if len(measures) == 1:
+            picks["noun"] = measures[0]
+        elif len(verbs) == 1 and len(others) == 1:
+            picks["noun"] = others[0]
+        # After a degree adverb: no verb, no noun; of two such, the light one
+        # (很大方 dàfang, 太大意 dàyi).
+        plain = [r for r in others if r not in measures]
+        if len(plain) == 1:
+            picks["adjective"] = plain[0]
+        elif light_twin(plain):
+            picks["adjective"] = light_twin(plain)
+        if light_twin(list(by_reading)):
+            picks["light"] = light_twin(list(by_reading))
+        if set(picks) - {"light"} or "light" in picks:
+            out[word] = picks
+    return out
+
+
+def role_rules(lex, words):
+    """Rules on the words around a word of role_words(): an adjective's
+    reading after a degree adverb, a verb's before an aspect particle or an
+    object pronoun or name and after a word that goes only before verbs, a
+    noun's after a numeral, a measure word, 的 or a name (王教授). Adjective
+    first, then verb, then noun. word -> [((kind, a, b), syllables)]."""
+    out = collections.defaultdict(list)
+    for word, picks in role_words(words).items():
+        if word not in lex.word_reading:
+            continue
+        r = out[word]
+        if "adjective" in picks:
+            for c in DEGREE_ONLY:
+                r.append(((FMT.kPrevious, c, 0), picks["adjective"]))
+            for w in DEGREE_WORDS:
+                if w in lex.word_reading:
+                    r.append(((FMT.kPreviousWord, w, 0), picks["adjective"]))
+        if "verb" in picks:
+            for c in BEFORE_VERB_ONLY:
+                r.append(((FMT.kPrevious, c, 0), picks["verb"]))
+            for c in ASPECT:
+                r.append(((FMT.kNext, c, 0), picks["verb"]))
+            r.append(((FMT.kNextClass, FMT.kPronoun, 0), picks["verb"]))
+        if "noun" in picks:
+            for cls in (FMT.kNumeral, FMT.kMeasure, FMT.kPersonName):
+                r.append(((FMT.kPreviousClass, cls, 0), picks["noun"]))
+            for c in "的之":
+                r.append(((FMT.kPrevious, c, 0), picks["noun"]))
+        if not r:
+            del out[word]
+    return dict(out)
+
+
+def role_default(word, tag, picks):
+    """The reading of a role word where nothing around it calls for a role:
+    as jieba tags the word (a noun: 教授 jiàoshòu; a verb: 买卖 mǎimài),
+    else its light twin (本事 běnshi), else None (CC-CEDICT's entry)."""
+    if tag.startswith("n") and "noun" in picks:
+        return list(picks["noun"])
+    if tag.startswith("v") and "verb" in picks:
+        return list(picks["verb"])
+    if "light" in picks:
+        return list(picks["light"])
+    return None
 
 
 def rules(lex, words):

@@ -1,6 +1,6 @@
 """The sources of the reading table, read into plain data, for
 gen_reading_table.py: CC-CEDICT's entries, jieba's word counts and parts of
-speech, Unihan's readings and the polyphone development set; syllables in
+speech, and Unihan's readings; syllables in
 the table's form ("zhong1": letters, v for ü, tone 1-5).
 """
 import bz2
@@ -168,15 +168,3 @@ def load_unihan_variants(path):
             found[chr(int(parts[0][2:], 16))][parts[1]] = [chr(int(t.split("<")[0][2:], 16))
                                                           for t in parts[2].split()]
     return {c: [t for f in VARIANT_FIELDS for t in by.get(f, [])] for c, by in found.items()}
-
-
-def load_dev(sent_path, lb_path, folds, exclude):
-    """(sentence, index of the annotated character, reading) for the folds kept."""
-    out = []
-    sentences = open(sent_path, encoding="utf-8").read().splitlines()
-    labels = open(lb_path, encoding="utf-8").read().splitlines()
-    for n, (s, label) in enumerate(zip(sentences, labels)):
-        if folds and n % folds == exclude:
-            continue
-        out.append((s.replace("\u2581", ""), s.index("\u2581"), syllable(label.strip())))
-    return out

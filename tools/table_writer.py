@@ -5,6 +5,7 @@ rules.
 """
 import collections
 
+import reading_grammar as grammar
 import tableformat
 
 FMT = tableformat.Format()
@@ -80,7 +81,9 @@ def write_table(lex, rules, path, order="<"):
     syllables = sorted({s for r in lex.word_reading.values() for s in r} | set(lex.default.values())
                        | {s for c in lex.default for s in lex.readings.get(c, ())}
                        | {top for r in rules.values() for _, top in r}
-                       | {"yi1", "yi2", "yi4", "yi5", "bu2", "bu4", "bu5"})  # the tone changes of 一 and 不
+                       | {"yi1", "yi2", "yi4", "yi5", "bu2", "bu4", "bu5"}  # the tone changes of 一 and 不
+                       | getattr(lex, "annotated", set())
+                       | {x for rs in lex.word_rules.values() for _, r in rs for x in r})
     syllable_id = {s: n for n, s in enumerate(syllables)}
     # Trie over the words: node 0 is a placeholder; each character with a
     # reading has its depth-1 node, and each node lists its children sorted.
@@ -106,6 +109,8 @@ def write_table(lex, rules, path, order="<"):
         those of a longer one start."""
         bits = cost_of(word) << FMT.kCellCostShift | lex.word_class.get(word, FMT.kOther) << FMT.kCellClassShift \
             | node_of[word] << FMT.kCellNodeShift
+        if word in lex.word_rules:
+            bits |= 1 << FMT.kCellRuledShift
         if len(word) > 2:
             bits |= 1 << FMT.kCellLongShift | reading_start.get(word, 0)
         elif word in lex.word_reading:
@@ -169,6 +174,21 @@ def write_table(lex, rules, path, order="<"):
                 continue
             rule_items.append((ord(c) | kind << 24, a, b, syllable_id[top], min(rank, 0xFFFF)))
             kinds[c] |= 1 << kind
+    # Words' rules: each other reading once among the alternatives.
+    alternatives, alternative_start = [], {}
+    for word, r in sorted(lex.word_rules.items()):
+        if key(word) is None:
+            continue
+        for rank, ((kind, a, b), reading) in enumerate(r):
+            a, b = key(a), key(b)
+            if a is None or b is None:
+                continue
+            if tuple(reading) not in alternative_start:
+                alternative_start[tuple(reading)] = len(alternatives)
+                alternatives.extend(syllable_id[s] for s in reading)
+            rule_items.append((key(word) | kind << 24, a, b, alternative_start[tuple(reading)], rank))
+    alternatives += [0] * lex.max_length
+    assert len(alternatives) < 0x10000
     rule_bits = 4
     while (1 << rule_bits) < 2 * len(rule_items) + 2:
         rule_bits += 1
@@ -185,17 +205,20 @@ def write_table(lex, rules, path, order="<"):
     rule_table = b"".join(FMT.pack("Rule", order, key=k, a=a, b=b, syllable=s, rank=r)
                           for k, a, b, s, r in (slot or (0, 0, 0, 0, 0) for slot in rule_slots))
     # Each character's readings, for those with more than one.
-    infos = [FMT.pack("CharInfo", order, readingStart=0, readingCount=0, commonCount=0)]
-    char_readings = []
+    infos = [FMT.pack("CharInfo", order, readingStart=0, readingCount=0, commonCount=0, flags=0, model=0)]
+    char_readings, reading_flags = [], []
     info_of = {}
     for c in sorted(lex.default, key=ord):
         ranked, n_common = lex.ordered_readings(c)
         if len(ranked) < 2:
             continue
         info_of[c] = len(infos)
+        flags = (FMT.kParticleChar if c in lex.particles else 0) | (FMT.kSuffixChar if c in lex.suffixes else 0) \
+            | (FMT.kRoleChar if c in grammar.ROLE_CHARACTERS else 0)
         infos.append(FMT.pack("CharInfo", order, readingStart=len(char_readings), readingCount=len(ranked),
-                              commonCount=n_common))
+                              commonCount=n_common, flags=flags, model=0))
         char_readings.extend(syllable_id[s] for s in ranked)
+        reading_flags.extend(lex.reading_flags(c, s) for s in ranked)
     assert len(infos) < 0x10000
     chars = {}
     for c in sorted(lex.default, key=ord):
@@ -248,6 +271,12 @@ def write_table(lex, rules, path, order="<"):
         "kRuleFilter": (array("Q", rule_filter), len(rule_filter)),
         "kWordForms": (b"".join(FMT.pack("WordForm", order, key=k, capitals=c, spaces=s, hyphens=h, flags=f)
                                 for k, (c, s, h, f) in forms), len(forms)),
+        "kCharReadingFlags": (bytes(reading_flags), len(reading_flags)),
+        # The models are learned from annotated sentences by tools/train,
+        # which fills these.
+        "kModelHeads": (b"", 0),
+        "kModelWeights": (b"", 0),
+        "kWordAlternatives": (array("H", alternatives), len(alternatives)),
     }
     params = dict(denseFirst=DENSE_FIRST, unknownCost=lex.unknown_cost, maxWordLength=lex.max_length,
                   ruleBits=rule_bits, codeCount=code_count)

@@ -11,7 +11,8 @@ import struct
 import xxhash
 
 HEADER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "reading", "tableformat.h")
-TYPES = {"char": "c", "std::uint8_t": "B", "std::uint16_t": "H", "std::uint32_t": "I", "std::uint64_t": "Q"}
+TYPES = {"char": "c", "std::uint8_t": "B", "std::uint16_t": "H", "std::int16_t": "h", "std::uint32_t": "I",
+         "std::uint64_t": "Q"}
 
 
 class Format:
@@ -52,7 +53,7 @@ class Format:
             offset = 0
             for _, code in self.structs[name]:
                 width = struct.calcsize(code)
-                align = 1 if code.endswith("s") else width
+                align = 1 if code.endswith("s") else struct.calcsize(code.lstrip("0123456789"))
                 if offset % align:
                     raise ValueError("%s: %s would have padding" % (path, name))
                 offset += width
