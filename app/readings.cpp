@@ -71,6 +71,14 @@ QString WordsFileMessage(const reading::WordsFault& f)
         cause = QStringLiteral("“%1”有 %2 个字，却有 %3 个音节").arg(word).arg(f.characters).arg(f.syllables);
         break;
     case reading::WordsFault::UnknownSyllable: cause = QStringLiteral("“%1”不是音节").arg(item); break;
+    case reading::WordsFault::ExtraField:
+        cause = QStringLiteral("“%1”的读音之后还有“%2”（每行只写一个词）").arg(word, item);
+        break;
+    case reading::WordsFault::LineTooLong:
+        cause = QStringLiteral("这一行超过 %1 字节").arg(reading::WordsFault::kMaxLineBytes);
+        break;
+    case reading::WordsFault::FileTooLarge:
+        return QStringLiteral("用户词表“%1”超过 %2 MiB，无法读取。").arg(file).arg(reading::WordsFault::kMaxFileBytes >> 20);
     }
     return QStringLiteral("用户词表“%1”第 %2 行有误：%3。").arg(file).arg(f.line).arg(cause);
 }

@@ -1,5 +1,7 @@
 #include "cli/options.h"
 
+#include "cli/characterlist.h"
+
 #include <getopt.h>
 
 #include "text/encoding.h"
@@ -197,41 +199,6 @@ constexpr option kLongOptions[] = {{"output", required_argument, nullptr, 'o'},
                                    {"answer-key", no_argument, nullptr, kAnswerKey},
                                    {nullptr, 0, nullptr, 0}};
 
-// The characters of a list option: the Chinese characters of `value`, or
-// of the file it names after '@'; sorted, each once.
-bool CharacterList(const std::string& value, std::u32string& list, std::string& error)
-{
-    std::string text = value;
-    if (value.starts_with("@")) {
-        std::ifstream file(value.substr(1), std::ios::binary);
-        if (!file) {
-            error = "cannot read the character list '" + value.substr(1) + "'";
-            return false;
-        }
-        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    }
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* const end = p + text.size();
-    while (p < end) {
-        const Utf8Sequence s = *p < 0x80 ? Utf8Sequence{*p, 1, true, false}
-                                         : ScanUtf8(p, static_cast<std::size_t>(end - p));
-        if (!s.valid) {
-            error = "the character list '" + value + "' is not UTF-8";
-            return false;
-        }
-        if (s.codePoint >= 0x2E80) // CJK and beyond: not Latin letters, digits, spaces or punctuation
-            list.push_back(static_cast<char32_t>(s.codePoint));
-        p += s.length;
-    }
-    std::sort(list.begin(), list.end());
-    list.erase(std::unique(list.begin(), list.end()), list.end());
-    if (list.empty()) {
-        error = "the character list '" + value + "' holds no Chinese character";
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error)
@@ -285,10 +252,23 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         case kNames: set.read.names = true; break;
         case kByWord: set.read.byWord = set.write.byWord = true; break;
         case kPinyinFor:
-        case kBlankFor:
-            if (!CharacterList(value, c == kPinyinFor ? set.write.pinyinFor : set.write.blankFor, error))
-                return std::nullopt;
+        case kBlankFor: {
+            // A file's list is read with the inputs, where its errors are
+            // the run's; the characters given are checked here.
+            const char* option = c == kPinyinFor ? "--pinyin-for" : "--blank-for";
+            if (value.starts_with("@")) {
+                if (value.size() == 1)
+                    return bad(std::string(option) + "=@ names no file");
+                (c == kPinyinFor ? o.pinyinForFile : o.blankForFile) = value;
+                break;
+            }
+            try {
+                (c == kPinyinFor ? set.write.pinyinFor : set.write.blankFor) = CharacterList(value, option);
+            } catch (const stream::Failure& f) {
+                return bad(f.message);
+            }
             break;
+        }
         case kAnswerKey: set.write.answerKey = true; break;
         case kToneColours: set.write.toneColours = true; break;
         case kMarkUncertain: set.write.markUncertain = true; break;
@@ -354,8 +334,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                     : set.read.byWord ? "--by-word"
                                       : "--words") +
                    " (they read characters in their words)");
-    const char* pageOption = !set.write.pinyinFor.empty() ? "--pinyin-for"
-                             : !set.write.blankFor.empty() ? "--blank-for"
+    const char* pageOption = !set.write.pinyinFor.empty() || o.pinyinForFile ? "--pinyin-for"
+                             : !set.write.blankFor.empty() || o.blankForFile ? "--blank-for"
                              : set.write.answerKey       ? "--answer-key"
                              : set.write.toneColours       ? "--tone-colours"
                              : set.write.markUncertain     ? "--mark-uncertain"

@@ -15,6 +15,9 @@ struct Options {
     stream::StreamSettings settings;   // engine, encoding, --invalid, readings and their style
     std::optional<std::string> output; // -o FILE
     std::vector<std::string> inputs;   // empty: standard input; "-" too
+    // --pinyin-for=@FILE and --blank-for=@FILE: read with the inputs
+    // (CharacterList), into settings.write.
+    std::optional<std::string> pinyinForFile, blankForFile;
     bool help = false;
     bool version = false;
 };

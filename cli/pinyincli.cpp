@@ -2,6 +2,7 @@
 
 #include "base/exception.h"
 #include "base/systemerror.h"
+#include "cli/characterlist.h"
 #include "cli/options.h"
 #include "cli/output.h"
 #include "stream/version.h"
@@ -83,7 +84,12 @@ int RunPinyin(const std::vector<std::string>& args, const Streams& io)
         std::vector<std::string> inputs = options->inputs;
         if (inputs.empty())
             inputs.push_back("-");
-        stream::StreamConverter converter(options->settings);
+        stream::StreamSettings settings = options->settings;
+        if (options->pinyinForFile)
+            settings.write.pinyinFor = CharacterList(*options->pinyinForFile, "--pinyin-for");
+        if (options->blankForFile)
+            settings.write.blankFor = CharacterList(*options->blankForFile, "--blank-for");
+        stream::StreamConverter converter(settings);
         Output out(io, options->output);
         int status = kOk;
         for (const std::string& input : inputs) {
@@ -117,6 +123,11 @@ int RunPinyin(const std::vector<std::string>& args, const Streams& io)
         // What the library throws with an errno is a thread that could not
         // start (the other threads are optional and fall back).
         Report(io, std::string("cannot start a thread: ") + e.code().message());
+        return kIoError;
+    } catch (const std::exception& e) {
+        // Nothing else is thrown; should something be, it is reported,
+        // never an abort.
+        Report(io, e.what());
         return kIoError;
     }
 }

@@ -45,13 +45,16 @@ std::string UserWordsPath()
 std::shared_ptr<const UserWords> LoadUserWords(const std::shared_ptr<const ReadingTable>& table,
                                                const std::vector<std::string>& files, bool userFile)
 {
-    std::vector<std::string> all = files;
+    // The per-user file first: a later entry wins, and what the user names
+    // on the command line is the later word.
+    std::vector<std::string> all;
     if (userFile) {
         const std::string own = UserWords::UserFilePath();
         struct stat st {};
         if (!own.empty() && ::stat(own.c_str(), &st) == 0)
             all.push_back(own);
     }
+    all.insert(all.end(), files.begin(), files.end());
     if (all.empty())
         return nullptr;
     auto words = std::make_shared<UserWords>(table);

@@ -41,7 +41,13 @@ struct WordsFault {
         NoReading,       // `word` has no syllables
         CountMismatch,   // `word` has `characters` characters but `syllables` syllables
         UnknownSyllable, // `item` is no syllable
+        ExtraField,      // `item` follows the complete reading of `word`: one word a line
+        LineTooLong,     // the line is longer than kMaxLineBytes
+        FileTooLarge,    // the file is larger than kMaxFileBytes (`line`: where it was)
     } kind = Unreadable;
+    // The bounds of a words file (README "The user's words").
+    static constexpr std::size_t kMaxLineBytes = 4096;
+    static constexpr std::size_t kMaxFileBytes = 16 << 20;
     std::string file;
     std::size_t line = 0; // 1-based; 0 for a file that cannot be read
     std::string word, item;
@@ -84,10 +90,10 @@ std::shared_ptr<const ReadingTable> TableOfRule(const std::function<std::u16stri
 // ~/.config/lumetra/words.txt (empty when neither can be named).
 std::string UserWordsPath();
 
-// The user's words for `table`: the files given, then the per-user file
-// (UserWords::UserFilePath()) when `userFile` and it exists; null when
-// there is no file. Throws EngineError: a file that cannot be read, a
-// malformed line.
+// The user's words for `table`: the per-user file (UserWords::UserFilePath())
+// when `userFile` and it exists, then the files given, each entry replacing
+// an earlier one of the same word; null when there is no file. Throws
+// EngineError: a file that cannot be read, a malformed line.
 std::shared_ptr<const UserWords> LoadUserWords(const std::shared_ptr<const ReadingTable>& table,
                                                const std::vector<std::string>& files, bool userFile);
 

@@ -1,5 +1,6 @@
 #include "reading/orthography.h"
 
+#include "reading/charsets.h"
 #include "reading/userwords.h"
 
 #include <string_view>
@@ -44,11 +45,6 @@ bool Numeral(char32_t c)
     default:
         return false;
     }
-}
-
-bool Interpunct(char32_t c)
-{
-    return c == U'·' || c == U'・' || c == U'‧';
 }
 
 bool Zero(char32_t c)
@@ -223,8 +219,8 @@ void Orthography::ForeignName(ReadLine& line, std::size_t firstWord) const
     const char32_t* const text = line.text;
     std::uint8_t* const spelling = line.spelling;
     const std::uint32_t from = words[firstWord].begin, to = words[count - 1].end;
-    const bool before = from > 0 && Interpunct(text[from - 1]);
-    const bool after = to < line.context && Interpunct(text[to]);
+    const bool before = from > 0 && IsInterpunct(text[from - 1]);
+    const bool after = to < line.context && IsInterpunct(text[to]);
     if (!before && !after)
         return;
     std::size_t first = firstWord, last = count; // the name part's words [first, last)

@@ -1,5 +1,6 @@
 #include "reading/userwords.h"
 
+#include "base/quote.h"
 #include "base/systemerror.h"
 #include "reading/syllable.h"
 #include "text/encoding.h"
@@ -48,7 +49,7 @@ UserWordsError Unreadable(const std::string& path, int error)
     WordsFault fault;
     fault.file = path;
     fault.error = error;
-    return UserWordsError(path + ": " + SystemError(error), fault);
+    return UserWordsError(Escaped(path) + ": " + SystemError(error), fault);
 }
 
 // A syllable's first letter as a capital: ASCII, or a vowel with a tone mark.
@@ -153,43 +154,57 @@ bool UserWords::Spell(std::string_view field, ReadingTable::WordForm& form, std:
             i += s.length;
             ends.push_back(i);
         }
-        std::vector<std::pair<std::string, bool>> found; // syllables, given ids once the part is spelled
-        std::vector<char> dead(part.size() + 1, 0);
+        if (part.empty())
+            return false;
+        // Where the part can be spelled on to its end from, found from the
+        // end back; then the longest syllable at each step that leaves
+        // such a place (no recursion, however long the field).
         // First as the orthography spells: no syllable inside a part starts
         // with a, o or e (an apostrophe would part it: xīnán is xī nán,
         // xīn'ān two parts); then without that rule (xian for 西安).
-        bool strict = true;
-        auto spell = [&](auto&& self, std::size_t from) -> bool {
-            if (from == part.size())
-                return true;
-            if (dead[from])
-                return false;
-            for (std::size_t e = ends.size(); e-- > 0;) {
-                if (ends[e] <= from || ends[e] - from > 24)
-                    continue;
-                const auto [syllable, capital] = Lowered(part.substr(from, ends[e] - from));
-                if (strict && from > 0 && !syllable.empty() &&
-                    (syllable[0] == 'a' || syllable[0] == 'o' || syllable[0] == 'e'))
-                    continue;
-                if (syllable.empty() || !KnownSyllable(syllable))
-                    continue;
-                found.emplace_back(syllable, capital);
-                if (self(self, ends[e]))
-                    return true;
-                found.pop_back();
-            }
-            dead[from] = 1;
-            return false;
+        std::vector<std::pair<std::string, bool>> found;
+        std::vector<char> ok(part.size() + 1, 0);
+        std::vector<std::size_t> starts{0};
+        starts.insert(starts.end(), ends.begin(), ends.end());
+        auto syllableAt = [&](std::size_t from, std::size_t to, bool strict) -> std::pair<std::string, bool> {
+            if (to - from > 24)
+                return {};
+            auto [syllable, capital] = Lowered(part.substr(from, to - from));
+            if (strict && from > 0 && !syllable.empty() &&
+                (syllable[0] == 'a' || syllable[0] == 'o' || syllable[0] == 'e'))
+                return {};
+            if (syllable.empty() || !KnownSyllable(syllable))
+                return {};
+            return {syllable, capital};
         };
-        if (part.empty())
-            return false;
-        if (!spell(spell, 0)) {
-            strict = false;
-            std::fill(dead.begin(), dead.end(), 0);
-            found.clear();
-            if (!spell(spell, 0))
-                return false;
+        // The last start within a syllable's length (24 bytes) of start i.
+        auto farthest = [&](std::size_t i) {
+            std::size_t j = i;
+            while (j + 1 < starts.size() && starts[j + 1] - starts[i] <= 24)
+                ++j;
+            return j;
+        };
+        for (const bool strict : {true, false}) {
+            std::fill(ok.begin(), ok.end(), 0);
+            ok[part.size()] = 1;
+            for (std::size_t i = starts.size() - 1; i-- > 0;)
+                for (std::size_t j = farthest(i); j > i && !ok[starts[i]]; --j)
+                    ok[starts[i]] = ok[starts[j]] && !syllableAt(starts[i], starts[j], strict).first.empty();
+            if (!ok[0])
+                continue;
+            for (std::size_t i = 0; starts[i] != part.size();) {
+                std::pair<std::string, bool> syllable;
+                std::size_t j = farthest(i);
+                for (; j > i; --j)
+                    if (ok[starts[j]] && !(syllable = syllableAt(starts[i], starts[j], strict)).first.empty())
+                        break;
+                found.push_back(std::move(syllable));
+                i = j;
+            }
+            break;
         }
+        if (found.empty())
+            return false;
         for (std::size_t k = 0; k < found.size(); ++k, ++at) {
             const std::uint16_t id = SyllableId(found[k].first);
             if (id == ReadingTable::kNoSyllable)
@@ -220,16 +235,31 @@ void UserWords::Parse(std::string_view text, const std::string& name)
 {
     std::size_t lineNumber = 0;
     std::vector<std::string_view> fields;
+    const std::string shownName = Escaped(name);
+    if (text.size() > WordsFault::kMaxFileBytes) {
+        WordsFault fault = Fault(WordsFault::FileTooLarge);
+        fault.file = name;
+        throw UserWordsError(shownName + ": larger than " + std::to_string(WordsFault::kMaxFileBytes >> 20) +
+                                 " MiB, the most a words file may hold",
+                             fault);
+    }
     while (!text.empty()) {
-        const std::size_t lf = text.find('\n');
-        std::string_view line = text.substr(0, lf);
-        text.remove_prefix(lf == std::string_view::npos ? text.size() : lf + 1);
+        // Lines end in LF, CR LF or a lone CR.
+        const std::size_t eol = text.find_first_of("\r\n");
+        std::string_view line = text.substr(0, eol);
+        const std::size_t next = eol == std::string_view::npos            ? text.size()
+                                 : text.substr(eol, 2) == "\r\n" ? eol + 2
+                                                                         : eol + 1;
+        text.remove_prefix(next);
         ++lineNumber;
         auto fail = [&](const std::string& what, WordsFault fault) {
             fault.file = name;
             fault.line = lineNumber;
-            throw UserWordsError(name + ":" + std::to_string(lineNumber) + ": " + what, fault);
+            throw UserWordsError(shownName + ":" + std::to_string(lineNumber) + ": " + what, fault);
         };
+        if (line.size() > WordsFault::kMaxLineBytes)
+            fail("the line is longer than " + std::to_string(WordsFault::kMaxLineBytes) + " bytes",
+                 Fault(WordsFault::LineTooLong));
         if (lineNumber == 1 && line.starts_with("\xEF\xBB\xBF"))
             line.remove_prefix(3);
         // A comment, a line of its own or after the syllables: no word or
@@ -272,7 +302,7 @@ void UserWords::Parse(std::string_view text, const std::string& name)
             if (!table_->Find(c)) {
                 WordsFault fault = Fault(WordsFault::NotACharacter);
                 fault.item.assign(reinterpret_cast<const char*>(at), static_cast<std::size_t>(w - at));
-                refuse("'" + std::string(fields[0]) + "': '" + fault.item +
+                refuse("'" + Escaped(fields[0]) + "': '" + Escaped(fault.item) +
                            "' is not a Chinese character the reading table reads",
                        fault);
             }
@@ -280,7 +310,7 @@ void UserWords::Parse(std::string_view text, const std::string& name)
         }
         const std::size_t characters = text_.size() - start;
         if (fields.size() == 1)
-            refuse("'" + std::string(fields[0]) + "' has no reading", Fault(WordsFault::NoReading));
+            refuse("'" + Escaped(fields[0]) + "' has no reading", Fault(WordsFault::NoReading));
         const std::size_t first = syllables_.size();
         ReadingTable::WordForm form;
         if (fields.size() - 1 == characters) {
@@ -293,7 +323,7 @@ void UserWords::Parse(std::string_view text, const std::string& name)
                     syllables_.resize(first);
                     WordsFault fault = Fault(WordsFault::UnknownSyllable);
                     fault.item = fields[k];
-                    refuse("unknown syllable '" + fault.item + "'", fault);
+                    refuse("unknown syllable '" + Escaped(fault.item) + "'", fault);
                 }
                 syllables_.push_back(id);
                 if (capital && k - 1 < 32) {
@@ -305,21 +335,32 @@ void UserWords::Parse(std::string_view text, const std::string& name)
         } else {
             // Words as written (北京大学 Běijīng Dàxué, 一帆风顺
             // yīfān-fēngshùn): each field's syllables, spelled out.
-            for (std::size_t k = 1; k < fields.size(); ++k) {
+            bool spelled = true;
+            for (std::size_t k = 1; k < fields.size() && spelled; ++k) {
                 const std::size_t before = syllables_.size() - first;
-                if (!Spell(fields[k], form, before))
-                    break;
-                if (before > 0 && before < 32)
+                spelled = Spell(fields[k], form, before);
+                if (!spelled && before == characters) {
+                    // The reading is complete and what follows is no
+                    // syllable: another entry, or something else, on the
+                    // same line.
+                    syllables_.resize(first);
+                    WordsFault fault = Fault(WordsFault::ExtraField);
+                    fault.item = fields[k];
+                    refuse("'" + Escaped(fields[k]) + "' after the reading of '" + Escaped(fields[0]) +
+                               "' (one word a line)",
+                           fault);
+                }
+                if (spelled && before > 0 && before < 32)
                     form.spaces |= 1u << before;
             }
             // Fields that are no syllables of the word's characters: as
             // many fields as characters were meant.
-            if (syllables_.size() - first != characters) {
+            if (!spelled || syllables_.size() - first != characters) {
                 syllables_.resize(first);
                 WordsFault fault = Fault(WordsFault::CountMismatch);
                 fault.characters = characters;
                 fault.syllables = fields.size() - 1;
-                refuse("'" + std::string(fields[0]) + "' has " + Count(characters, "character") + " but " +
+                refuse("'" + Escaped(fields[0]) + "' has " + Count(characters, "character") + " but " +
                            Count(fields.size() - 1, "syllable"),
                        fault);
             }
@@ -358,10 +399,17 @@ void UserWords::AddFile(const std::string& path)
         ::close(fd);
         throw Unreadable(path, statError);
     }
+    // Read to its bounds and no further (a line of /dev/zero, an endless
+    // pipe): the longest line, the largest file.
     std::string text;
     char buffer[65536];
+    std::size_t lineStart = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        const std::size_t lines = text.size();
+        const std::size_t room = std::min(sizeof buffer, WordsFault::kMaxFileBytes + 1 - text.size());
+        if (room == 0)
+            break;
+        const ssize_t n = ::read(fd, buffer, room);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -372,6 +420,11 @@ void UserWords::AddFile(const std::string& path)
         if (n == 0)
             break;
         text.append(buffer, static_cast<std::size_t>(n));
+        for (std::size_t i = lines; i < text.size(); ++i)
+            if (text[i] == '\n' || text[i] == '\r')
+                lineStart = i + 1;
+        if (text.size() - lineStart > WordsFault::kMaxLineBytes + 1)
+            break; // Parse names the line
     }
     ::close(fd);
     Add(text, path);

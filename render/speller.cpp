@@ -1,5 +1,6 @@
 #include "render/speller.h"
 
+#include "reading/charsets.h"
 #include "reading/orthography.h"
 #include "reading/reader.h"
 #include "render/markup.h"
@@ -45,7 +46,7 @@ Mark MarkOf(char32_t c)
     case U'“': case U'《': case U'「': return {"\"", Kind::Open};
     case U'‘': case U'〈': case U'『': return {"'", Kind::Open};
     case U'—': return {"—", Kind::Dash};
-    case U'·': case U'・': case U'‧': return {"", Kind::Interpunct};
+    case U'·': case U'・': case U'‧': case U'•': case U'･': return {"", Kind::Interpunct};
     case U'\u3000': return {" ", Kind::Blank};
     case U' ': case U'\t': return {"", Kind::Blank};
     case U'(': case U'[': case U'{': return {"", Kind::Open};
@@ -152,7 +153,25 @@ void Speller::Spell(const ReadLine& line, std::size_t from, std::size_t to, Stat
             continue;
         }
         const char32_t c = line.text[k];
-        const Mark m = MarkOf(c);
+        // Text that is not read is written as it is, unless it is the
+        // punctuation of Chinese text: in a stretch next to a read
+        // character. An interpunct parts the words of a foreign name only
+        // between two read characters.
+        if (k == from || ids[k - 1] != ReadingTable::kNoSyllable) {
+            std::size_t begin = k, end = k;
+            while (begin > 0 && ids[begin - 1] == ReadingTable::kNoSyllable)
+                --begin;
+            while (end < line.context && ids[end] == ReadingTable::kNoSyllable)
+                ++end;
+            state.touched = (begin > 0 && ids[begin - 1] != ReadingTable::kNoSyllable) ||
+                            (end < line.context && ids[end] != ReadingTable::kNoSyllable);
+        }
+        Mark m = MarkOf(c);
+        if (!state.touched || (m.kind == Kind::Interpunct && !(k > 0 && ids[k - 1] != ReadingTable::kNoSyllable &&
+                                                                k + 1 < line.context &&
+                                                                ids[k + 1] != ReadingTable::kNoSyllable)))
+            m = {"", Kind::Text};
+        const bool verbatim = !state.touched;
         // A mark written twice is written once (…… ——).
         const bool doubled = k > 0 && line.text[k - 1] == c && (c == U'…' || c == U'—');
         if (!inText) {
@@ -200,7 +219,8 @@ void Speller::Spell(const ReadLine& line, std::size_t from, std::size_t to, Stat
             last = Last::Blank;
             break;
         case Kind::Text:
-            if (c >= 0xFF01 && c <= 0xFF5E) {
+            // In Chinese text, full-width forms in their Latin ones.
+            if (!verbatim && c >= 0xFF01 && c <= 0xFF5E) {
                 out += static_cast<char>(c - 0xFEE0);
             } else if (line.replaced && c == 0xFFFD) {
                 out += kReplacement;
@@ -212,7 +232,7 @@ void Speller::Spell(const ReadLine& line, std::size_t from, std::size_t to, Stat
                 // read character follows.
                 sentence = k + 1 >= line.context || line.text[k + 1] == U' ' || line.text[k + 1] == U'\t' ||
                            ids[k + 1] != ReadingTable::kNoSyllable;
-            } else if (Alphanumeric(c)) {
+            } else if (Alphanumeric(c) && !reading::IsPunctuationOrSpace(c)) {
                 sentence = false; // a sentence that starts with digits has no capital
             }
             last = Last::Text;

@@ -43,6 +43,8 @@ Failure AsFailure(const reading::EngineError& e)
 }
 
 constexpr std::size_t kChunk = 1 << 20;
+// How much of the text a page's head is made from.
+constexpr std::size_t kHeadSample = 64 << 10;
 // A piece is converted in parts of at least this much, one per thread: a
 // part costs milliseconds, handing it over microseconds.
 constexpr std::size_t kPartMin = 128 << 10;
@@ -108,8 +110,13 @@ public:
                 info.title = options_.title;
             if (!bodyOnly_)
                 out.Write(render::DocumentHead(info, options_.write));
-            if (options_.write.answerKey && options_.write.format == render::Format::Ruby)
+            if (options_.write.answerKey && options_.write.format == render::Format::Ruby) {
+                // The key's text starts with a byte-order mark of its own,
+                // the one its reading strips: a U+FEFF the text starts with
+                // stays text, as on the page.
                 key_ = std::make_unique<SpillFile>();
+                key_->Append("\xEF\xBB\xBF", 3);
+            }
             utf8_ = std::make_unique<render::ReadingLines>(table_, options_.read, options_.write, user_, info.script);
         }
         started_ = true;
@@ -161,6 +168,11 @@ public:
             script_->Begin(name);
         while (!eof) {
             eof = !ReadSome(buffer, have);
+            // A page's head (its language and title) is made from the start
+            // of the text, kHeadSample bytes of it or all there is: read
+            // that much first, however a pipe hands it over.
+            if (first && !started_ && NeedsHead() && !eof && have < kHeadSample)
+                continue;
             if (first) {
                 const ByteOrderMark bom = ScanByteOrderMark(buffer, have, eof, options_.encoding);
                 if (bom.undecided)
@@ -193,10 +205,11 @@ public:
     }
 
 private:
+    bool NeedsHead() const { return table_ && !bodyOnly_ && options_.write.format == render::Format::Ruby; }
     // The start of the text, as UTF-8, for the head of a page.
     std::string Sample(const char* data, std::size_t n)
     {
-        n = std::min<std::size_t>(n, 64 << 10);
+        n = std::min<std::size_t>(n, kHeadSample);
         if (encoding_ == InputEncoding::Utf8)
             return std::string(data, CompleteUtf8Prefix(data, n));
         std::u16string units;

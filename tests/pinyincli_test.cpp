@@ -690,6 +690,10 @@ TEST(PinyinCli, TheUsersOwnWords)
     EXPECT_EQ(RunCli({"--context", "--tone=numbers"}, in).out, "cheng2 chang2 an1 quan2 \n");
     EXPECT_EQ(RunCli({"--context", "--tone=numbers", "--no-user-words"}, in).out, "cheng2 zhang3 an1 quan2 \n");
     EXPECT_EQ(RunCli({"--tone=numbers"}, in).out, "cheng2 zhang3 an1 quan2 \n") << "the window's rule reads no words";
+    // What the command line names wins over the per-user file.
+    WriteFile(dir.file(QStringLiteral("lumetra/words.txt")), "银行 yín héng\n");
+    WriteFile(dir.file(QStringLiteral("mine.txt")), "银行 yín xíng\n");
+    EXPECT_EQ(RunCli({"--tone=numbers", "--words=mine.txt"}, "银行\n").out, "yin2 xing2 \n");
     WriteFile(dir.file(QStringLiteral("lumetra/words.txt")), "长安 chang\n");
     const RunResult bad = RunCli({"--context"}, in);
     EXPECT_EQ(bad.status, 2);
@@ -761,5 +765,64 @@ TEST(PinyinCli, ALineLongerThanAPieceIsReadAsAWhole)
         EXPECT_TRUE(line.endsWith(c.tail)) << what << ": " << line.right(120).toStdString();
         ASSERT_LT(at + 1, lines.size()) << what;
         EXPECT_TRUE(lines[at + 1].contains(c.next)) << what << ": " << lines[at + 1].toStdString();
+    }
+}
+
+// The list files of a worksheet are read with the inputs: a failure gives
+// its reason and the inputs' status, never a usage hint.
+TEST(PinyinCli, ListFilesFailAsInputsDo)
+{
+    ScopedWorkDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("folder"));
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        QByteArray err;
+    } cases[] = {
+        {{"--format=ruby", "--pinyin-for=@folder"}, 3,
+         "lumetra-pinyin: cannot read the character list 'folder': Is a directory\n"},
+        {{"--format=ruby", "--blank-for=@missing"}, 3,
+         "lumetra-pinyin: cannot read the character list 'missing': No such file or directory\n"},
+        {{"--format=ruby", "--blank-for=@/dev/zero"}, 2,
+         "lumetra-pinyin: the character list '/dev/zero' is larger than 1 MiB\n"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = RunCli(c.args, "行长\n");
+        EXPECT_EQ(r.status, c.status) << c.args[1];
+        EXPECT_EQ(r.out, "") << c.args[1];
+        EXPECT_EQ(r.err, c.err) << c.args[1];
+    }
+}
+
+// The answer key reads the text as the page did: a U+FEFF after the
+// byte-order mark is text in both.
+TEST(PinyinCli, TheAnswerKeyKeepsTheTextsMarks)
+{
+    const RunResult r = RunCli({"--format=ruby", "--blank-for=长", "--answer-key"}, "\xEF\xBB\xBF\uFEFF长\n");
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const QByteArray page = r.out.mid(r.out.indexOf("</title>")); // the title is made from the text too
+    const qsizetype key = page.indexOf("<section class=\"key\">");
+    ASSERT_GT(key, 0);
+    EXPECT_EQ(page.left(key).count("\uFEFF"), 1);
+    EXPECT_EQ(page.mid(key).count("\uFEFF"), 1);
+}
+
+// A page's head (its language, its title) is the same however a pipe hands
+// the text over: one byte, then the rest, or all at once.
+TEST(PinyinCli, APagesHeadDoesNotDependOnThePipesTiming)
+{
+    const QByteArray text = "這是繁體字的課文\n第二行\n";
+    auto head = [](const QByteArray& page) { return page.left(page.indexOf("<style>")); };
+    const QByteArray whole = head(RunCli({"--format=ruby"}, text).out);
+    ASSERT_TRUE(whole.contains("lang=\"zh-Hant\"")) << whole.toStdString();
+    for (const int first : {1, 3, 7}) {
+        test::ChildProcess child = test::Spawn({LUMETRA_PINYIN, "--format=ruby"});
+        ASSERT_TRUE(test::WriteAll(child.in, text.left(first)));
+        ::usleep(200'000);
+        ASSERT_TRUE(test::WriteAll(child.in, text.mid(first)));
+        ::close(std::exchange(child.in, -1));
+        const QByteArray page = test::ReadFor(child.out, 1 << 20, 10'000);
+        EXPECT_EQ(head(page), whole) << first;
+        child.Wait();
     }
 }

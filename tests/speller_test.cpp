@@ -101,3 +101,30 @@ TEST(Speller, StretchesOfAParagraphKeepTheirWriting)
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0], "Zhōng ");
 }
+
+// Text the writer does not read is copied byte for byte: an interpunct
+// parts a foreign name's words only between two read characters, and the
+// punctuation of a stretch that no read character touches keeps its form.
+TEST(Speller, CopiesTextItDoesNotRead)
+{
+    const ReadingLines lines = ByWord();
+    for (const char* dot : {"·", "・", "‧", "•", "･"}) {
+        const std::string d = dot;
+        const struct {
+            std::string text, written;
+        } cases[] = {
+            {"中" + d + "文", "Zhōng Wén"}, // a foreign name's two words
+            {"col" + d + "lecció", "col" + d + "lecció"},
+            {"x" + d + "y 3" + d + "5", "x" + d + "y 3" + d + "5"},
+            {"ジョン" + d + "スミス", "ジョン" + d + "スミス"},
+            {d + " 中文", d + " Zhōng wén"}, // a bullet
+            {"中a" + d + "b", "Zhōng a" + d + "b"},
+        };
+        for (const auto& c : cases)
+            EXPECT_EQ(lines.ConvertText(c.text), c.written) << c.text;
+    }
+    // The marks the writer gives their Latin forms, in a line without
+    // Chinese characters: as they are.
+    for (const char* text : {"Hello，world。", "（a）“b”《c》【d】……——", "ａｂｃ　１２３！", "？！；："})
+        EXPECT_EQ(lines.ConvertText(text), text) << text;
+}

@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 
+#include <thread>
+
 #include <unistd.h>
 #include <string>
 
@@ -113,7 +115,7 @@ TEST(UserWords, TakePrecedence)
 TEST(UserWords, MalformedLinesNameTheFileAndLine)
 {
     const struct {
-        const char* file;
+        std::string file;
         const char* message;
     } cases[] = {
         {"东西 dong1\n", "words.txt:1: '东西' has 2 characters but 1 syllable"},
@@ -126,6 +128,14 @@ TEST(UserWords, MalformedLinesNameTheFileAndLine)
         {"东西 dōng 1\n", "words.txt:1: unknown syllable '1'"},
         {"\n\n东\xFF西 dong1 xi1\n", "words.txt:3: invalid UTF-8"},
         {"东x dong1 x\n", "words.txt:1: '东x': 'x' is not a Chinese character the reading table reads"},
+        // One entry a line: a field after a complete reading is no second entry.
+        {"银行 yin2 xing2 长安 chang2 an1\n", "words.txt:1: '长安' after the reading of '银行' (one word a line)"},
+        {"银行 yín xíng 长安\n", "words.txt:1: '长安' after the reading of '银行' (one word a line)"},
+        // Control characters of the file are shown escaped.
+        {"东西 dong1 x\x1B[2Ji1\n", "words.txt:1: unknown syllable 'x\\033[2Ji1'"},
+        {"东\x01 dong1\n", "words.txt:1: '东\\001': '\\001' is not a Chinese character the reading table reads"},
+        // The bounds of a line and a file.
+        {"东西 dong1 xi1\n东 " + std::string(5000, 'x') + "\n", "words.txt:2: the line is longer than 4096 bytes"},
     };
     for (const auto& c : cases) {
         UserWords words(Installed());
@@ -196,4 +206,58 @@ TEST(UserWords, ReadFromAPipe)
         EXPECT_TRUE(e.unreadable);
         EXPECT_STREQ(e.what(), "/: Is a directory");
     }
+}
+
+// Lines end in LF, CR LF or a lone CR; a field of hundreds of syllables is
+// spelled without recursion.
+TEST(UserWords, LineEndsAndLongFields)
+{
+    EXPECT_EQ(Read("东西 dōng xi\r银行 yín xíng\r中 zhòng\r", "银行东西中"), "yin2* xing2* dong1* xi5* zhong4*");
+    EXPECT_EQ(Read("东西 dōng xi\r\n银行 yín xíng\n", "银行东西"), "yin2* xing2* dong1* xi5*");
+    std::string field;
+    std::string word;
+    for (int i = 0; i < 400; ++i) {
+        field += "zhong1";
+        word += "中";
+    }
+    UserWords words(Installed());
+    EXPECT_NO_THROW(words.Add(word + " " + field + "\n", "words.txt"));
+    EXPECT_EQ(words.LongestWord(std::u32string(400, U'中').data(), 400).length, 400u);
+}
+
+// Endless or huge inputs stop at their bounds, with the line they reached:
+// /dev/zero at its first line, a pipe that never ends at 16 MiB.
+TEST(UserWords, EndlessInputsStopAtTheirBounds)
+{
+    {
+        UserWords words(Installed());
+        try {
+            words.AddFile("/dev/zero");
+            ADD_FAILURE() << "/dev/zero was accepted";
+        } catch (const UserWordsError& e) {
+            EXPECT_EQ(std::string(e.what()), "/dev/zero:1: the line is longer than 4096 bytes");
+            EXPECT_EQ(e.fault.kind, WordsFault::LineTooLong);
+        }
+    }
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::thread writer([w = fds[1]] {
+        const std::string line = "东西 dōng xi\n";
+        std::string block;
+        while (block.size() < 65536)
+            block += line;
+        while (::write(w, block.data(), block.size()) > 0) {
+        }
+        ::close(w);
+    });
+    UserWords words(Installed());
+    try {
+        words.AddFile("/dev/fd/" + std::to_string(fds[0]));
+        ADD_FAILURE() << "an endless pipe was accepted";
+    } catch (const UserWordsError& e) {
+        EXPECT_EQ(e.fault.kind, WordsFault::FileTooLarge) << e.what();
+        EXPECT_NE(std::string(e.what()).find("larger than 16 MiB"), std::string::npos) << e.what();
+    }
+    ::close(fds[0]);
+    writer.join();
 }
