@@ -176,7 +176,7 @@ Learned LearnOne(char32_t c, const Character& entry, const ReadingTable& t, cons
     out.report.rulesFirst = rulesFittedRight > modelFittedRight;
 
     // The model of all the examples, in whole units of 1 / kWeightScale;
-    // a feature whose weights all round to zero is left out.
+    // a feature whose weights are all within `prune` of zero is left out.
     Model m = Train(examples, classes, o);
     auto quantise = [](double v) {
         return static_cast<std::int16_t>(std::clamp(std::lround(v * kWeightScale), -32767L, 32767L));
@@ -185,8 +185,10 @@ Learned LearnOne(char32_t c, const Character& entry, const ReadingTable& t, cons
     for (std::size_t f = 0; f < m.keys.size(); ++f) {
         ModelWeight w{m.keys[f], {0, 0, 0, 0}};
         bool any = false;
-        for (std::size_t k = 0; k < m.K(); ++k)
-            any |= (w.weight[k] = quantise(m.Row(f)[k])) != 0;
+        for (std::size_t k = 0; k < m.K(); ++k) {
+            w.weight[k] = quantise(m.Row(f)[k]);
+            any |= std::abs(w.weight[k]) > o.prune;
+        }
         if (any)
             weights.push_back(w);
     }

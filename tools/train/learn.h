@@ -19,6 +19,7 @@ struct LearnOptions {
     int minCount = 1;             // a feature seen fewer times in a character's sentences is left out
     double l2 = 0.002;            // regularisation of each weight, per sentence
     int epochs = 30;
+    int prune = 200;              // a feature whose weights are all this close to zero (1 / kWeightScale) is left out
     std::size_t threads = 2;
 };
 

@@ -5,7 +5,7 @@
 // by the engine itself.
 //   lumetra_train --base BASE --out TABLE [--fit SENT,LB]... [--learn SENT,LB]...
 //                 [--folds K --fit-fold F | --learn-fold F] [--report FILE] [--threads N]
-//                 [--min-examples N] [--min-gain N] [--min-count N] [--l2 X] [--epochs N]
+//                 [--min-examples N] [--min-gain N] [--min-count N] [--l2 X] [--epochs N] [--prune N]
 // --folds K with --fit-fold F leaves out of the fit the sentences whose line
 // number is F modulo K, --learn-fold F those of the learning: to measure
 // what is read on sentences the table never saw.
@@ -30,7 +30,8 @@ namespace {
 {
     std::cerr << "usage: lumetra_train --base BASE --out TABLE [--fit SENT,LB]... [--learn SENT,LB]...\n"
                  "                     [--folds K --fit-fold F | --learn-fold F] [--report FILE] [--threads N]\n"
-                 "                     [--min-examples N] [--min-gain N] [--min-count N] [--l2 X] [--epochs N]\n";
+                 "                     [--min-examples N] [--min-gain N] [--min-count N] [--l2 X] [--epochs N]\n"
+                 "                     [--prune N]\n";
     std::exit(2);
 }
 
@@ -70,6 +71,7 @@ int main(int argc, char** argv)
                                       {"min-count", required_argument, nullptr, 'c'},
                                       {"l2", required_argument, nullptr, '2'},
                                       {"epochs", required_argument, nullptr, 'e'},
+                                      {"prune", required_argument, nullptr, 'p'},
                                       {nullptr, 0, nullptr, 0}};
     for (int c; (c = getopt_long(argc, argv, "", kOptions, nullptr)) != -1;) {
         switch (c) {
@@ -87,6 +89,7 @@ int main(int argc, char** argv)
         case 'c': options.minCount = std::stoi(optarg); break;
         case '2': options.l2 = std::stod(optarg); break;
         case 'e': options.epochs = std::stoi(optarg); break;
+        case 'p': options.prune = std::stoi(optarg); break;
         default: Usage();
         }
     }
