@@ -88,6 +88,21 @@ def everyday(args):
         b = Bench(args.build, tmp, args.train)
         built = os.path.join(args.build, "share", "lumetra", "readings.dat")
         unlearned = b.train([(CPP, "dev")])
+        names = [line.split("\t") for line in
+                 open(os.path.join(EVERYDAY, "names.tsv"), encoding="utf-8").read().splitlines()]
+        rows = subprocess.run([b.evaluator, built, "--print-names"], input="".join(s + "\n" for s, _ in names),
+                              capture_output=True, text=True, check=True).stdout.splitlines()
+        found = expected = right = 0
+        for (s, want), got in zip(names, rows):
+            want = set(want.split(",")) - {""}
+            got = set(got.split("|")) - {""}
+            found += len(got)
+            expected += len(want)
+            right += len(got & want)
+            if args.by_character and got != want:
+                print("   %s  found %s, expected %s" % (s, "|".join(sorted(got)), "|".join(sorted(want))))
+        print("names.tsv  %d sentences: %d names, %d found, %d right: precision %.2f, recall %.2f"
+              % (len(names), expected, found, right, right / max(1, found), right / max(1, expected)))
         for name in sorted(os.listdir(EVERYDAY)):
             if not name.endswith(".txt"):
                 continue

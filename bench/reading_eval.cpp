@@ -2,7 +2,9 @@
 // character, its syllable ("zhong1") or "-": the engine's side of
 // bench/reading_accuracy.py. With --sources each syllable is followed by
 // where it came from ("zhong1/word"; word, user, rule, default or model).
-//   lumetra_reading_eval TABLE|--window [--sandhi] [--sources] < sentences
+//   lumetra_reading_eval TABLE|--window [--sandhi] [--sources] [--no-names] [--print-names] < sentences
+// With --print-names it prints each line's personal names instead ("王建军|李秀兰").
+#include "reading/linedecoder.h"
 #include "reading/reader.h"
 #include "reading/engine.h"
 #include "stream/defaultrule.h"
@@ -21,15 +23,30 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string which = argv[1];
-    bool sandhi = false, withSources = false;
+    bool sandhi = false, withSources = false, names = true, printNames = false;
     for (int i = 2; i < argc; ++i) {
         sandhi |= std::string(argv[i]) == "--sandhi";
         withSources |= std::string(argv[i]) == "--sources";
+        names &= std::string(argv[i]) != "--no-names";
+        printNames |= std::string(argv[i]) == "--print-names";
     }
-    static constexpr const char* kSources[] = {"", "word", "user", "rule", "default", "model"};
+    static constexpr const char* kSources[] = {"", "word", "user", "rule", "default", "model", "name"};
     Reader reader(which == "--window" ? lumetra::stream::WindowReadingTable() : ReadingTable::Open(which),
-                  ReadOptions{sandhi, false});
+                  ReadOptions{sandhi, false, printNames, names});
     std::string line;
+    while (printNames && std::getline(std::cin, line)) {
+        // The personal names found in each line, by "|".
+        ReadLine read;
+        read.Reserve(line.size());
+        const auto* p = reinterpret_cast<const unsigned char*>(line.data());
+        DecodeLine(p, p + line.size(), reader.Table(), true, read);
+        reader.Read(read);
+        std::string out;
+        for (std::size_t k = 0; k < read.wordCount; ++k)
+            if (read.words[k].kind == ReadWord::Name)
+                out += (out.empty() ? "" : "|") + std::string(read.Bytes(read.words[k].begin, read.words[k].end));
+        std::cout << out << '\n';
+    }
     while (std::getline(std::cin, line)) {
         const std::u32string text =
             QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())).toStdU32String();

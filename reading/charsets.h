@@ -1,9 +1,92 @@
 #pragma once
 
-// Closed sets of characters that the engine's stages share, each defined
-// once here.
+// Closed sets of characters and words that the engine's stages share, each
+// defined once here. tools/charsets.py reads the lists between the markers
+// below for the table's generator, so keep to their form: one
+// `inline constexpr std::u32string_view kName = U"...";` a line, words
+// parted by a space.
+
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
 
 namespace lumetra::reading {
+
+// charsets:begin
+
+// Forms of address before a surname (老张 Lǎo Zhāng, 小李, 阿三).
+inline constexpr std::u32string_view kAddressWords = U"老 小 阿";
+// Verbs of saying after a name (张伟说), words that name one before it (他叫周杰).
+inline constexpr std::u32string_view kSayingVerbs = U"说 道 表示 认为 指出 告诉 问 回答 笑 喊 介绍 强调 称";
+inline constexpr std::u32string_view kNamingWords = U"叫 姓 名叫 叫做";
+// The generic part of a place's name (北京市 Běijīng Shì), which also tells
+// a place from a person (高平镇 is no name).
+inline constexpr std::u32string_view kGenericPlaces = U"省 市 县 区 乡 镇 村 江 河 湖 山 海 路 街 州 岛 桥 站 庄 寺 港 湾 庙 园";
+
+// charsets:end
+
+// A filter of the characters that begin the words of a list: bit c & 63,
+// so that most characters that begin none are told at one test.
+constexpr std::uint64_t FirstCharacters(std::u32string_view list)
+{
+    std::uint64_t mask = 0;
+    bool start = true;
+    for (const char32_t c : list) {
+        if (start && c != U' ')
+            mask |= std::uint64_t{1} << (c & 63);
+        start = c == U' ';
+    }
+    return mask;
+}
+
+// Whether `word` is one of the words of `list`, a list above.
+template <const std::u32string_view& list>
+constexpr bool InList(std::u32string_view word)
+{
+    constexpr std::uint64_t kFirsts = FirstCharacters(list);
+    if (word.empty() || !(kFirsts >> (word[0] & 63) & 1))
+        return false;
+    for (std::size_t at = 0; at <= list.size();) {
+        const std::size_t end = std::min(list.find(U' ', at), list.size());
+        if (list.substr(at, end - at) == word)
+            return true;
+        at = end + 1;
+    }
+    return false;
+}
+
+// The characters of a list of single characters as a set: a table of 64
+// slots, open addressing, so that a test is a probe or two.
+struct CharacterSet {
+    char32_t slots[64] = {};
+    constexpr explicit CharacterSet(std::u32string_view list)
+    {
+        for (const char32_t c : list)
+            if (c != U' ')
+                for (std::size_t h = Slot(c);; h = (h + 1) & 63)
+                    if (slots[h] == 0 || slots[h] == c) {
+                        slots[h] = c;
+                        break;
+                    }
+    }
+    static constexpr std::size_t Slot(char32_t c) { return (c * 0x9E3779B1u) >> 26; }
+    constexpr bool Has(char32_t c) const
+    {
+        for (std::size_t h = Slot(c);; h = (h + 1) & 63) {
+            if (slots[h] == c)
+                return c != 0;
+            if (slots[h] == 0)
+                return false;
+        }
+    }
+};
+
+// Whether `c` is a place's generic part (kGenericPlaces).
+constexpr bool IsGenericPlace(char32_t c)
+{
+    constexpr CharacterSet kSet(kGenericPlaces);
+    return kSet.Has(c);
+}
 
 // Punctuation, symbols and white space: ASCII's, Latin-1's, the general
 // punctuation block, CJK symbols and punctuation, and the full-width forms'

@@ -2,6 +2,7 @@
 
 #include "reading/context.h"
 #include "reading/model.h"
+#include "reading/names.h"
 
 #include <algorithm>
 
@@ -31,6 +32,10 @@ void Chooser::Choose(ReadLine& line, std::size_t firstWord, bool sources) const
             }
             if (sources)
                 line.sources[tok.begin] = source;
+            continue;
+        }
+        if (tok.kind == ReadWord::Name) {
+            NameFinder::Readings(t, line, tok, sources, true);
             continue;
         }
         if (tok.kind == ReadWord::Pair || tok.kind == ReadWord::Word) {
@@ -130,16 +135,8 @@ std::uint16_t Chooser::Alone(const ReadLine& line, std::size_t firstWord, std::s
     const auto& entry = *static_cast<const ReadingTable::Character*>(tok.data);
     const char32_t c = line.text[tok.begin];
     const ReadingTable& table = *table_;
-    if (options_.names) {
-        const ReadingTable::Rule* r =
-            tok.wordClass == format::kPersonName && (entry.ruleKinds >> format::kPrevious & 1)
-                ? table.FindRule(c, format::kPrevious, U'姓', 0)
-                : nullptr;
-        if (!r)
-            return Default(c, entry, source);
-        source = Source::Rule;
-        return r->syllable;
-    }
+    if (options_.names) // the given name of a name the table lists: its characters' own
+        return Default(c, entry, source);
     if (entry.ruleKinds == 0)
         return Default(c, entry, source);
     const RulesReading rules = Rules(line, firstWord, t);

@@ -30,6 +30,9 @@ struct ReadOptions {
     // Divides the words into written words, as pinyin is written by word
     // (reading/orthography.h): ReadLine::spelling.
     bool byWord = false;
+    // Finds the personal names in running text (reading/names.h); off only
+    // where the rules are fitted on what the chooser reads (tools/train).
+    bool findNames = true;
 };
 
 // What is wrong with a words file, for messages in any language.

@@ -23,17 +23,8 @@ constexpr std::u32string_view kDirections = U"进出上下回过起开";
 constexpr std::u32string_view kModals = U"要会能想敢肯该可得";
 constexpr std::u32string_view kPrefixes = U"副总非反超";
 constexpr std::u32string_view kSuffixes = U"性者化";
-constexpr std::u32string_view kGeneric = U"省市县区乡镇村江河湖山海路街州岛";
 constexpr std::u32string_view kClauseEnds = U"。！？，；：…!?,;:";
 constexpr std::u32string_view kClosing = U"”’」』）)》〉\"'";
-
-// A character standing alone that may be part of a given name: not a
-// function word, verb, numeral or title.
-bool GivenName(std::uint8_t wordClass)
-{
-    return wordClass == format::kOther || wordClass == format::kNoun || wordClass == format::kAdjective ||
-           wordClass == format::kPersonName || wordClass == format::kTime || wordClass == format::kPlace;
-}
 
 // A numeral character: a digit, 十 百 千 万 or 亿.
 bool Numeral(char32_t c)
@@ -84,6 +75,12 @@ void Orthography::Divide(ReadLine& line, std::size_t firstWord, const UserWords*
             form = table_->FormOf(w.key);
         else if (w.kind == ReadWord::User && user)
             form = user->FormOf(static_cast<const std::uint16_t*>(w.data));
+        if (w.kind == ReadWord::Name) {
+            // Surname and given name, each one capitalised word.
+            for (std::uint32_t k = w.begin; k < w.end; ++k)
+                spelling[k] = k == w.begin || k == w.begin + w.surname ? kSpace | kCapital : kJoined;
+            continue;
+        }
         for (std::uint32_t k = w.begin; k < w.end; ++k) {
             const std::uint32_t bit = 1u << ((k - w.begin) & 31);
             std::uint8_t s = k == w.begin ? kSpace : (form.hyphens & bit) ? kHyphen : (form.spaces & bit) ? kSpace : kJoined;
@@ -98,7 +95,11 @@ void Orthography::Divide(ReadLine& line, std::size_t firstWord, const UserWords*
             spelling[w.begin + 1] = kSpace;
     }
     if (names) {
-        // Surname, then the given name as one word.
+        // The run is a name: surname, then the given name as one word,
+        // whatever the words the table or the user gave it (单田芳 Shàn
+        // Tiánfāng); a whole name the table lists as it writes it.
+        if (count - firstWord == 1 && words[firstWord].kind == ReadWord::Name)
+            return;
         spelling[words[firstWord].begin] |= kCapital;
         if (firstWord + 1 < count) {
             const std::uint32_t given = words[firstWord + 1].begin;
@@ -139,7 +140,8 @@ void Orthography::Divide(ReadLine& line, std::size_t firstWord, const UserWords*
                 join = true;
             else if (c == U'家' && p.end - p.begin >= 2 && p.wordClass == format::kNoun)
                 join = true;
-            else if (In(kGeneric, c) && p.wordClass == format::kPlace && (spelling[p.begin] & kCapital))
+            else if (IsGenericPlace(text[w.begin]) && p.wordClass == format::kPlace &&
+                     (spelling[p.begin] & kCapital))
                 spelling[w.begin] |= kCapital; // Běijīng Shì
         }
         if (!join && prevSingle && In(kPrefixes, pc) && (w.wordClass == format::kNoun || w.wordClass == format::kTitle))
@@ -149,42 +151,13 @@ void Orthography::Divide(ReadLine& line, std::size_t firstWord, const UserWords*
         else
             head = w.wordClass;
     }
-    // Names: 老 小 阿 before a surname, a surname (and a given name of one
-    // or two characters) before a title; a compound surname's given name.
-    for (std::size_t t = firstWord; t < count; ++t) {
-        const ReadWord& w = words[t];
-        // (A compound surname is a proper noun: capitalised already.)
-        if (w.kind == ReadWord::Pair && (spelling[w.begin] & kCapital) && table_->FormOf(w.key).surname) {
-            std::size_t k = t + 1;
-            while (k < count && k <= t + 2 && words[k].end - words[k].begin == 1 && GivenName(words[k].wordClass))
-                ++k;
-            if (k > t + 1) {
-                spelling[words[t + 1].begin] = kSpace | kCapital;
-                for (std::size_t g = t + 2; g < k; ++g)
-                    spelling[words[g].begin] = kJoined;
-            }
-            continue;
-        }
-        if (w.kind != ReadWord::Alone)
-            continue;
-        std::size_t k = t + 1;
-        while (k < count && k <= t + 2 && words[k].end - words[k].begin == 1 && GivenName(words[k].wordClass))
-            ++k;
-        const bool title = k < count && words[k].wordClass == format::kTitle;
-        const bool address = t > firstWord && words[t - 1].end - words[t - 1].begin == 1 &&
-                             In(U"老小阿", text[words[t - 1].begin]);
-        if ((!title && !address) || !table_->FormOf(w.key).surname)
-            continue;
-        spelling[w.begin] = kSpace | kCapital;
-        if (address)
-            spelling[words[t - 1].begin] |= kCapital;
-        if (title && k > t + 1) {
-            spelling[words[t + 1].begin] = kSpace | kCapital;
-            for (std::size_t g = t + 2; g < k; ++g)
-                spelling[words[g].begin] = kJoined;
-        }
-        if (title)
-            spelling[words[k].begin] = static_cast<std::uint8_t>(spelling[words[k].begin] & ~kCapital);
+    // A form of address before a name is a capitalised word of its own
+    // (Lǎo Zhāng, Xiǎo Lǐ).
+    for (std::size_t t = firstWord + 1; t < count; ++t) {
+        const ReadWord& p = words[t - 1];
+        if (words[t].kind == ReadWord::Name && p.end - p.begin == 1 &&
+            InList<kAddressWords>(std::u32string_view(text + p.begin, 1)))
+            spelling[p.begin] |= kCapital;
     }
     // A directional complement of two syllables stands apart from its verb:
     // zǒu jìnlái (走进 来 or 走 进 来).

@@ -15,6 +15,7 @@ Reader::Reader(std::shared_ptr<const ReadingTable> table, ReadOptions options, s
       options_(options),
       user_(user && !user->Empty() ? std::move(user) : nullptr),
       segmenter_(*table_),
+      names_(*table_),
       chooser_(*table_, options, user_.get()),
       sandhi_(*table_),
       orthography_(*table_)
@@ -71,8 +72,11 @@ void Reader::Read(ReadLine& line, bool sources)
 void Reader::ReadRun(ReadLine& line, std::size_t from, std::size_t to, bool sources)
 {
     const std::size_t firstWord = line.wordCount;
+    // Names are found in the words of a table that has words (not one of a
+    // reading per character).
+    const bool names = table_->MaxWordLength() >= 2 && options_.findNames;
     if (options_.names) {
-        segmenter_.Name(line, from, to, user_.get());
+        names_.WholeRun(line, from, to, user_.get());
     } else if (user_) {
         // The user's words first, longest from the left; the table's words
         // between them.
@@ -85,7 +89,7 @@ void Reader::ReadRun(ReadLine& line, std::size_t from, std::size_t to, bool sour
             }
             segmenter_.Words(line, stretch, i);
             line.words[line.wordCount++] = {static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i + m.length),
-                                            ReadWord::User, format::kOther, 0xFFFFFFFF, m.syllables};
+                                            ReadWord::User, format::kOther, 0, 0xFFFFFFFF, m.syllables};
             i += m.length;
             stretch = i;
         }
@@ -99,6 +103,16 @@ void Reader::ReadRun(ReadLine& line, std::size_t from, std::size_t to, bool sour
     }
     if (options_.names || user_)
         chooser_.Choose(line, firstWord, sources);
+    // The names among the words read: a name's surname reads as a surname,
+    // its given name as its characters were read. Without writing by word
+    // a name matters only where its surname reads otherwise, at a
+    // character with rules (its surname's rules): those the word cut listed.
+    if (names && !options_.names) {
+        if (options_.byWord)
+            names_.Find(line, firstWord, sources);
+        else if (user_ || !pending_.empty())
+            names_.Find(line, firstWord, sources, user_ ? nullptr : &pending_, true);
+    }
     if (options_.sandhi)
         sandhi_.Apply(line, from, to, firstWord, tones_);
     if (options_.byWord)

@@ -2,6 +2,7 @@
 
 #include "reading/chooser.h"
 #include "reading/engine.h"
+#include "reading/names.h"
 #include "reading/readingtable.h"
 #include "reading/orthography.h"
 #include "reading/readline.h"
@@ -26,8 +27,9 @@ namespace lumetra::reading {
 //    its default or what its rules call for (in the bulk case, without
 //    the user's words, the word cut gives the table's own readings and the
 //    chooser looks only at what has rules);
-// 3. the tone changes of 一 and 不 (Sandhi), when asked for;
-// 4. the written words (Orthography), when asked for.
+// 3. the personal names among the words (NameFinder): a surname's reading;
+// 4. the tone changes of 一 and 不 (Sandhi), when asked for;
+// 5. the written words (Orthography), when asked for.
 // The words stay in the line for the writers. A Reader is cheap to copy
 // and one thread's; the table and the user's words are shared.
 class Reader {
@@ -63,6 +65,7 @@ private:
     std::shared_ptr<const UserWords> user_;
     std::vector<std::uint8_t> tones_; // per syllable id
     Segmenter segmenter_;
+    NameFinder names_;
     Chooser chooser_;
     Sandhi sandhi_;
     Orthography orthography_;

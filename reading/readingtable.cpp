@@ -201,6 +201,10 @@ std::shared_ptr<ReadingTable> ReadingTable::Load(const unsigned char* base, std:
     if (h.unknownCost >= kNotAWord)
         damaged("unknown cost");
     t->unknownCost_ = static_cast<std::uint16_t>(h.unknownCost);
+    if (h.givenOneCost > kNotAName || h.givenTwoCost > kNotAName)
+        damaged("name costs");
+    t->givenOneCost_ = h.givenOneCost;
+    t->givenTwoCost_ = h.givenTwoCost;
     if (h.maxWordLength < 1 || h.maxWordLength > 256 || h.maxWordLength > readingCount)
         damaged("longest word");
     t->maxWordLength_ = h.maxWordLength;
@@ -233,7 +237,7 @@ std::shared_ptr<ReadingTable> ReadingTable::Load(const unsigned char* base, std:
     auto badSyllable = [&](std::uint16_t s) { return s >= syllables; };
     auto badCharacter = [&](const Character& c) {
         return (c.stateBase > lastBase) | (c.code >= h.codeCount) | (c.info >= infoCount) | (c.wordClass >= 16) |
-               (c.script > 2) | (badSyllable(c.syllable) & (c.syllable != kNoSyllable)) |
+               ((c.script & ~(kScriptMask | kNameStart | kGivenName)) != 0) | ((c.script & kScriptMask) == kScriptMask) | (badSyllable(c.syllable) & (c.syllable != kNoSyllable)) |
                ((c.ruleKinds & ~kHasModel) >> kRuleKindCount != 0);
     };
     bool bad = false;
@@ -272,7 +276,8 @@ std::shared_ptr<ReadingTable> ReadingTable::Load(const unsigned char* base, std:
         damaged("character readings");
     for (const CharInfo& info : t->infos_)
         bad |= (std::uint64_t{info.readingStart} + info.readingCount > charReadingCount) |
-               (info.commonCount > info.readingCount) | (info.model > modelCount);
+               (info.commonCount > info.readingCount) | (info.model > modelCount) |
+               (badSyllable(info.surname) & (info.surname != kNoSyllable));
     largest = 0;
     for (const std::uint16_t s : t->charReadings_)
         largest = std::max(largest, s);

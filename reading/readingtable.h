@@ -252,6 +252,9 @@ public:
     std::span<const unsigned char> Bytes() const { return bytes_; }
 
     std::uint16_t UnknownCost() const { return unknownCost_; }
+    // A personal name's given name of one character, of two (names stage).
+    std::uint32_t GivenOneCost() const { return givenOneCost_; }
+    std::uint32_t GivenTwoCost() const { return givenTwoCost_; }
     std::size_t MaxWordLength() const { return maxWordLength_; }
     std::size_t SyllableCount() const { return syllableCount_; }
     std::string_view SyllableName(std::size_t id) const
@@ -318,6 +321,7 @@ private:
     mutable std::vector<std::uint32_t> formSlots_; // FormOf's: index + 1 into forms_, 0 empty
     mutable int formShift_ = 32;
     std::uint16_t unknownCost_ = 0;
+    std::uint32_t givenOneCost_ = format::kNotAName, givenTwoCost_ = format::kNotAName;
     std::size_t maxWordLength_ = 1;
 };
 

@@ -19,6 +19,7 @@ enum class Source : std::uint8_t {
     Rule,    // a grammar or context rule
     Default, // the character's default, standing alone
     Model,   // the character's learned model, standing alone
+    Name,    // a personal name: the surname's reading, the given name's characters' own
 };
 
 // What a word is, from its part of speech (jieba's tags). The values are
@@ -53,8 +54,10 @@ struct ReadWord {
         Pair,  // a word of two characters
         Word,  // a word of three characters or more
         User,  // one of the user's words
+        Name,  // a personal name: a surname of `surname` characters, then its given name
     } kind;
     std::uint8_t wordClass; // a WordClass
+    std::uint8_t surname;   // a Name's surname's characters (no initialiser: lines allocate words unset)
     std::uint32_t key;
     const void* data;
 

@@ -82,7 +82,7 @@ inline std::size_t Alone(ReadLine& line, std::size_t i, std::size_t count, std::
             pending->push_back(static_cast<std::uint32_t>(count));
     }
     line.words[count] = {static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i + 1), ReadWord::Alone,
-                         e.wordClass, line.text[i], &e};
+                         e.wordClass, 0, line.text[i], &e};
     return count + 1;
 }
 
@@ -159,7 +159,7 @@ void Segmenter::Words(ReadLine& line, std::size_t from, std::size_t to, std::vec
                 if (entry.ruleKinds != 0)
                     pending->push_back(static_cast<std::uint32_t>(count));
             }
-            words[count++] = {s, e, ReadWord::Alone, entry.wordClass, text[start], &entry};
+            words[count++] = {s, e, ReadWord::Alone, entry.wordClass, 0, text[start], &entry};
         } else {
             const bool two = end - start == 2;
             if (pending) {
@@ -169,7 +169,7 @@ void Segmenter::Words(ReadLine& line, std::size_t from, std::size_t to, std::vec
                 if ((two && cell->Class() == format::kNumeral) || cell->Ruled())
                     pending->push_back(static_cast<std::uint32_t>(count));
             }
-            words[count++] = {s, e, two ? ReadWord::Pair : ReadWord::Word, cell->Class(),
+            words[count++] = {s, e, two ? ReadWord::Pair : ReadWord::Word, cell->Class(), 0,
                               ReadingTable::kWordKeyBase + cell->Node(), cell};
         }
         end = start;
@@ -182,42 +182,6 @@ void Segmenter::Words(ReadLine& line, std::size_t from, std::size_t to, std::vec
         std::reverse(pending->begin() + static_cast<std::ptrdiff_t>(firstPending), pending->end());
     }
     line.wordCount = count;
-}
-
-void Segmenter::Name(ReadLine& line, std::size_t from, std::size_t to, const UserWords* user)
-{
-    const ReadingTable& t = *table_;
-    const char32_t* const text = line.text;
-    const ReadingTable::Character* const* entries = line.entries;
-    ReadWord* const words = line.words;
-    std::size_t at = from;
-    if (const UserWords::Match m = user ? user->LongestWord(text + at, to - at) : UserWords::Match{}; m.length) {
-        words[line.wordCount++] = {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(at + m.length),
-                                   ReadWord::User, format::kOther, 0xFFFFFFFF, m.syllables};
-        at += m.length;
-    } else if (const ReadingTable::Cell* cell =
-                   to - at >= 2 ? t.Next(entries[at]->stateBase, *entries[at + 1]) : nullptr) {
-        const ReadingTable::Cell* best = nullptr;
-        std::size_t bestLength = 0;
-        for (std::size_t length = 2; cell; ++length) {
-            if (cell->WordCost(length) < ReadingTable::kNotAWord && cell->Class() == format::kPersonName) {
-                best = cell;
-                bestLength = length;
-            }
-            cell = length < to - at ? t.Next(cell->Base(), *entries[at + length]) : nullptr;
-        }
-        if (best)
-            words[line.wordCount++] = {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(at + bestLength),
-                                       bestLength == 2 ? ReadWord::Pair : ReadWord::Word, format::kPersonName,
-                                       ReadingTable::kWordKeyBase + best->Node(), best};
-        at += bestLength;
-    }
-    // Characters alone: a surname first when none was found (kPersonName
-    // marks it), then the given name (kOther).
-    for (std::size_t i = at; i < to; ++i)
-        words[line.wordCount++] = {static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i + 1), ReadWord::Alone,
-                                   static_cast<std::uint8_t>(i == from ? format::kPersonName : format::kOther),
-                                   text[i], line.entries[i]};
 }
 
 } // namespace lumetra::reading

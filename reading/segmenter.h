@@ -9,8 +9,6 @@
 
 namespace lumetra::reading {
 
-class UserWords;
-
 // Cuts runs of read characters into words, appending them to the line's
 // words in order. Holds the search's arrays, which grow only; a copy is
 // one thread's.
@@ -30,12 +28,6 @@ public:
     // with rules of its own.
     void Words(ReadLine& line, std::size_t from, std::size_t to, std::vector<std::uint32_t>* pending = nullptr,
                bool sources = false);
-    // Characters [from, to) as one personal name: the user's word for it or
-    // its compound surname, else the longest name the table lists at its start (a
-    // compound surname, or a whole name), else the first character as a
-    // surname (class PersonName); the rest character by character.
-    void Name(ReadLine& line, std::size_t from, std::size_t to, const UserWords* user);
-
 private:
     const ReadingTable* table_;
     std::vector<std::uint64_t> cost_;

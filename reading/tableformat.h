@@ -29,6 +29,14 @@ inline constexpr std::uint16_t kNotAWord = 0xFFFF;
 // traditional text (as CC-CEDICT's words show them).
 inline constexpr std::uint8_t kSimplifiedOnly = 1;
 inline constexpr std::uint8_t kTraditionalOnly = 2;
+inline constexpr std::uint8_t kScriptMask = 3;
+// Character::script, above the script: a character that may begin a
+// personal name (a surname), one that may be in a given name (CharInfo
+// has their costs).
+inline constexpr std::uint8_t kNameStart = 4;
+inline constexpr std::uint8_t kGivenName = 8;
+// A name cost of a character that never begins or is in a name.
+inline constexpr std::uint16_t kNotAName = 0xFFFF;
 // Context beyond the ends of a line, as rules name it.
 inline constexpr std::uint32_t kLineStart = 0x110000;
 inline constexpr std::uint32_t kLineEnd = 0x110001;
@@ -154,6 +162,10 @@ struct Header {
     std::uint32_t maxWordLength;
     std::uint32_t ruleBits;
     std::uint32_t codeCount; // one more than the largest Character::code
+    // A personal name's given name of one character, of two (what the
+    // names stage adds to its characters' costs: reading/names.h).
+    std::uint32_t givenOneCost;
+    std::uint32_t givenTwoCost;
 };
 
 struct SectionEntry {
@@ -168,7 +180,7 @@ struct Character {
     std::uint16_t cost;      // as a word of its own (kNotAWord: unknownCost)
     std::uint16_t info;      // its CharInfo, 0: none
     std::uint8_t wordClass;  // as a word of its own
-    std::uint8_t script;     // kSimplifiedOnly, kTraditionalOnly or 0: written in both
+    std::uint8_t script;     // kSimplifiedOnly, kTraditionalOnly or 0: written in both; kNameStart, kGivenName
     std::uint16_t ruleKinds; // bit k: it has rules of RuleKind k
     std::uint16_t syllable;  // reading when it stands alone; kNoSyllable: not read
 };
@@ -186,13 +198,21 @@ struct Cell {
 };
 
 // Every reading a character has, its default first, then those in common
-// use, each group most usual first.
+// use, each group most usual first (none, readingCount 0, for a character
+// that has a record for its name costs only).
 struct CharInfo {
     std::uint32_t readingStart; // in kCharReadings (and kCharReadingFlags)
     std::uint16_t readingCount;
     std::uint16_t commonCount; // the first readings, in common use
     std::uint16_t flags;       // kParticleChar, kSuffixChar, kRoleChar
     std::uint16_t model;       // its ModelHead + 1; 0: none
+    // As in a personal name: the cost of beginning one (as its surname),
+    // of each place in a given name (kNotAName: none; costs as words'), and
+    // its reading as a surname (kNoSyllable: none).
+    std::uint16_t startCost;
+    std::uint16_t givenCost;
+    std::uint16_t surname;
+    std::uint16_t reserved;
 };
 
 // CharInfo::flags: a particle (a neutral-tone entry glossed as a particle,

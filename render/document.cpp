@@ -23,8 +23,8 @@ Script ScriptOfEntries(const ReadingTable::Character* const* entries, std::size_
     std::size_t simplified = 0, traditional = 0;
     for (std::size_t i = 0; i < n; ++i)
         if (const ReadingTable::Character* e = entries[i]) {
-            simplified += e->script == format::kSimplifiedOnly;
-            traditional += e->script == format::kTraditionalOnly;
+            simplified += (e->script & format::kScriptMask) == format::kSimplifiedOnly;
+            traditional += (e->script & format::kScriptMask) == format::kTraditionalOnly;
         }
     return traditional > simplified ? Script::Traditional : simplified ? Script::Simplified : Script::Neither;
 }

@@ -23,7 +23,7 @@ constexpr std::string_view kRubyBase = "\">";
 constexpr std::string_view kRubyText = "<rp>(<rt lang=\"zh-Latn-pinyin\">";
 constexpr std::string_view kBlankText = "<rp>(<rt lang=\"zh-Latn-pinyin\" aria-hidden=\"true\">";
 constexpr std::string_view kRubyClose = "<rp>)</ruby>";
-constexpr std::string_view kSourceNames[] = {"", "word", "user", "rule", "default", "model"};
+constexpr std::string_view kSourceNames[] = {"", "word", "user", "rule", "default", "model", "name"};
 // What ends a token of JSON after its readings, by source, copied whole.
 struct SourceTail {
     char bytes[24];
@@ -42,7 +42,8 @@ constexpr SourceTail Tail(std::string_view name)
     return t;
 }
 constexpr SourceTail kSourceTails[] = {Tail(kSourceNames[0]), Tail(kSourceNames[1]), Tail(kSourceNames[2]),
-                                       Tail(kSourceNames[3]), Tail(kSourceNames[4]), Tail(kSourceNames[5])};
+                                       Tail(kSourceNames[3]), Tail(kSourceNames[4]), Tail(kSourceNames[5]),
+                                       Tail(kSourceNames[6])};
 
 // The text of characters [k, j), invalid sequences as U+FFFD.
 template <class PutFunction>

@@ -33,7 +33,7 @@ struct Line {
 
 ReadWord W(std::uint32_t begin, std::uint32_t end, std::uint8_t cls, std::uint32_t key)
 {
-    return {begin, end, end - begin == 1 ? ReadWord::Alone : ReadWord::Pair, cls, key, nullptr};
+    return {begin, end, end - begin == 1 ? ReadWord::Alone : ReadWord::Pair, cls, 0, key, nullptr};
 }
 
 using Context = std::tuple<int, std::uint32_t, std::uint32_t>;

@@ -27,7 +27,7 @@ std::shared_ptr<const ReadingTable> Untrained()
     return table;
 }
 
-constexpr const char* kSources[] = {"-", "word", "user", "rule", "default", "model"};
+constexpr const char* kSources[] = {"-", "word", "user", "rule", "default", "model", "name"};
 
 // Each character's syllable and source ("zhang3/model").
 std::string Read(const std::shared_ptr<const ReadingTable>& table, const char* text,

@@ -382,7 +382,7 @@ TEST(Reader, KeepsTheWordsOfTheLine)
         {"你好，世界！\r", false, "你好|世界"},
         {"abc 中国 def", false, "中国"},
         {"", false, ""},
-        {"单田芳", true, "单|田|芳"},
+        {"单田芳", true, "单田芳"},
         {"欧阳修", true, "欧阳修"},     // a name the dictionary lists
     };
     // The line of `text` decoded and read.

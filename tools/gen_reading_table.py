@@ -234,6 +234,14 @@ def build(args):
     lex.word_rules = {w: [(f, grammar.full_tones(w, list(r), lex.own)) for f, r in rs]
                       for w, rs in grammar.role_rules(lex, words).items()}
     rules = merge_rules(grammar.rules(lex, words))
+    lex.name_starts, lex.name_givens, lex.name_lengths = grammar.name_costs(words, jieba, COST_SCALE,
+                                                                            FMT.kNotAName - 1)
+    lex.surname_reading = grammar.surname_readings(words, lex.default)
+    # A compound surname is a personal name's word (欧阳), as the names
+    # stage looks for one.
+    for w in lex.name_starts:
+        if len(w) == 2 and w in lex.word_class:
+            lex.word_class[w] = FMT.kPersonName
     lex.simplified_forms = dict(traditional_only)
     lex.script = {c: FMT.kSimplifiedOnly for c in simplified_chars - traditional_chars}
     lex.script.update({c: FMT.kTraditionalOnly for c in traditional_chars - simplified_chars})

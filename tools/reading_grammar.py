@@ -23,8 +23,10 @@ words, titles) and the few characters whose readings split between a verb
 and a noun or adjective.
 """
 import collections
+import math
 import re
 
+import charsets
 import tableformat
 
 FMT = tableformat.Format()
@@ -44,7 +46,9 @@ BEFORE_VERB = "在正没再又刚已别要想会能去来该"
 # Titles and forms of address: a surname comes before them.
 TITLES = ("先生 女士 小姐 太太 夫人 老师 同学 经理 总经理 师傅 师父 医生 大夫 护士 教授 博士 主任 校长 院长 "
           "局长 部长 处长 科长 厂长 所长 县长 市长 省长 书记 队长 班长 组长 老板 董事长 总裁 总监 律师 警官 "
-          "法官 阿姨 叔叔 伯伯 大爷 大妈 大叔 大哥 大姐 老弟 总 工 姐 哥 叔 婶 嫂 伯 某 氏 家").split()
+          "法官 阿姨 叔叔 伯伯 大爷 大妈 大叔 大哥 大姐 老弟 总 工 姐 哥 叔 婶 嫂 伯 某 氏 家 "
+          # Posts that stand before a name as well (记者王建军, 行长李秀兰).
+          "记者 编辑 主编 作者 主席 总统 总理 委员 代表 行长 秘书 会长 厅长 司长 导演 教练 工程师").split()
 # What one looks after (看 kān) rather than looks at: children, a house or
 # a door, a stall, animals in one's care, prisoners.
 LOOKED_AFTER = "孩子 小孩 小孩子 孩儿 娃 娃娃 宝宝 家 门 大门 摊 摊子 店 铺子 仓库 犯人 俘虏 行李 羊 牛 牛羊 鸭子".split()
@@ -188,6 +192,50 @@ def surname_readings(words, default):
             continue
         out[c] = max(sorted(readings), key=lambda r: (names[(c, r)], r != default[c]))
     return out
+
+
+def name_costs(words, jieba, scale, limit):
+    """How characters stand in personal names, from the dictionary's own
+    person entries (jieba's dictionary words tagged nr: its entries, not
+    its tagger): the cost of a name beginning with a surname (-ln of its
+    share of all of jieba's counts, as a word's cost), of each character of
+    a given name (-ln of its share of given names' characters) and of a
+    given name of one and of two characters, each times `scale` and below
+    `limit`, so that the names stage can weigh a name against the word cut
+    of the same characters (reading/names.h). A surname is a character
+    CC-CEDICT glosses as one, or a compound surname (欧阳); the given name
+    is the rest of an entry of two to four characters. -> (start, given,
+    (one, two)), start and given by character (start also by compound
+    surname)."""
+    singles = {c for c, items in words.items() if len(c) == 1 and any(it.surname() for it in items)}
+    compound = {w for w, items in words.items() if len(w) == 2
+                and any(it.capitalised and "surname" in it.first_gloss() for it in items)}
+    start, given, lengths = collections.Counter(), collections.Counter(), collections.Counter()
+    for w, (count, tag) in jieba.items():
+        if tag != "nr" or not 2 <= len(w) <= 4:
+            continue
+        if w[:2] in compound and len(w) > 2:
+            surname, name = w[:2], w[2:]
+        elif w[0] in singles:
+            surname, name = w[0], w[1:]
+        else:
+            continue
+        if len(name) > 2:
+            continue
+        start[surname] += count
+        lengths[len(name)] += count
+        for c in name:
+            given[c] += count
+    total = sum(count for count, _ in jieba.values())
+    total_given = sum(given.values())
+    total_names = sum(lengths.values())
+
+    def cost(p):
+        return min(limit, round(-math.log(p) * scale)) if p > 0 else limit
+    starts = {c: cost((start[c] + 0.5) / total) for c in singles | compound}
+    givens = {c: cost((n + 0.5) / total_given) for c, n in given.items()}
+    lengths = tuple(cost(lengths[k] / total_names if total_names else 0) for k in (1, 2))
+    return starts, givens, lengths
 
 
 def surname_defaults(words, jieba):
@@ -443,15 +491,15 @@ def rules(lex, words):
         if full:
             add(c, FMT.kPrevious, CLAUSE_PUNCTUATION + [FMT.kLineStart], full[0])
 
-    # Surnames: after 姓, before 姓 or 氏, before a title, after 老 or 小, at the start of a
+    # Surnames: after 姓, before 姓 or 氏, before a title, at the start of a
     # name before a title; not for demonstratives and function words
-    # (那先生 is "that gentleman").
+    # (那先生 is "that gentleman"). After a form of address (老 小 阿) the
+    # names stage decides, for the reading and the capital alike.
     for c, reading in surname_readings(words, lex.default).items():
         add(c, FMT.kPrevious, "姓", reading)
         add(c, FMT.kNext, "姓氏", reading)
         if lex.word_class.get(c) in (FMT.kPronoun, FMT.kParticle, FMT.kPreposition, FMT.kConjunction):
             continue
         add(c, FMT.kNextClass, [FMT.kTitle], reading)
-        add(c, FMT.kPrevious, "老小", reading)
         add(c, FMT.kNameBeforeTitle, [0], reading)
     return out

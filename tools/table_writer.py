@@ -205,18 +205,30 @@ def write_table(lex, rules, path, order="<"):
     rule_table = b"".join(FMT.pack("Rule", order, key=k, a=a, b=b, syllable=s, rank=r)
                           for k, a, b, s, r in (slot or (0, 0, 0, 0, 0) for slot in rule_slots))
     # Each character's readings, for those with more than one.
-    infos = [FMT.pack("CharInfo", order, readingStart=0, readingCount=0, commonCount=0, flags=0, model=0)]
+    no_name = dict(startCost=FMT.kNotAName, givenCost=FMT.kNotAName, surname=FMT.kNoSyllable)
+    infos = [FMT.pack("CharInfo", order, readingStart=0, readingCount=0, commonCount=0, flags=0, model=0, **no_name)]
     char_readings, reading_flags = [], []
     info_of = {}
+    starts, givens = getattr(lex, "name_starts", {}), getattr(lex, "name_givens", {})
+    # A compound surname's first character may begin a name too.
+    begins = {w[0] for w in starts}
+    surnames = getattr(lex, "surname_reading", {})
     for c in sorted(lex.default, key=ord):
         ranked, n_common = lex.ordered_readings(c)
-        if len(ranked) < 2:
+        named = c in begins or c in givens
+        if len(ranked) < 2 and not named:
             continue
         info_of[c] = len(infos)
         flags = (FMT.kParticleChar if c in lex.particles else 0) | (FMT.kSuffixChar if c in lex.suffixes else 0) \
             | (FMT.kRoleChar if c in grammar.ROLE_CHARACTERS else 0)
+        name = dict(startCost=starts.get(c, FMT.kNotAName), givenCost=givens.get(c, FMT.kNotAName),
+                    surname=syllable_id[surnames[c]] if c in surnames and c in starts else FMT.kNoSyllable)
+        if len(ranked) < 2:  # a record for its name costs only
+            infos.append(FMT.pack("CharInfo", order, readingStart=0, readingCount=0, commonCount=0, flags=flags,
+                                  model=0, **name))
+            continue
         infos.append(FMT.pack("CharInfo", order, readingStart=len(char_readings), readingCount=len(ranked),
-                              commonCount=n_common, flags=flags, model=0))
+                              commonCount=n_common, flags=flags, model=0, **name))
         char_readings.extend(syllable_id[s] for s in ranked)
         reading_flags.extend(lex.reading_flags(c, s) for s in ranked)
     assert len(infos) < 0x10000
@@ -224,7 +236,8 @@ def write_table(lex, rules, path, order="<"):
     for c in sorted(lex.default, key=ord):
         chars[ord(c)] = dict(stateBase=base_of.get(c, 0), code=code.get(c, 0), cost=cost_of(c),
                              info=info_of.get(c, 0), wordClass=lex.word_class.get(c, FMT.kOther),
-                             script=lex.script.get(c, 0),
+                             script=lex.script.get(c, 0) | (FMT.kNameStart if c in begins else 0)
+                             | (FMT.kGivenName if c in givens else 0),
                              ruleKinds=kinds.get(c, 0), syllable=syllable_id[lex.default[c]])
     empty = dict(stateBase=0, code=0, cost=0, info=0, wordClass=0, script=0, ruleKinds=0,
                  syllable=FMT.kNoSyllable)
@@ -278,6 +291,7 @@ def write_table(lex, rules, path, order="<"):
         "kModelWeights": (b"", 0),
         "kWordAlternatives": (array("H", alternatives), len(alternatives)),
     }
+    one, two = getattr(lex, "name_lengths", (FMT.kNotAName, FMT.kNotAName))
     params = dict(denseFirst=DENSE_FIRST, unknownCost=lex.unknown_cost, maxWordLength=lex.max_length,
-                  ruleBits=rule_bits, codeCount=code_count)
+                  ruleBits=rule_bits, codeCount=code_count, givenOneCost=one, givenTwoCost=two)
     FMT.write(path, params, sections, order)

@@ -132,7 +132,11 @@ FitReport Fit(const std::shared_ptr<const ReadingTable>& table, const std::vecto
         ids.emplace(t.SyllableName(s), static_cast<std::uint16_t>(s));
 
     // The evidence, as the engine reads each sentence.
-    Reader reader(table);
+    // (Without the names stage, which comes after the chooser: what the
+    // rules and models read is what the chooser reads.)
+    ReadOptions options;
+    options.findNames = false;
+    Reader reader(table, options);
     ReadLine line;
     std::map<char32_t, CharEvidence> evidence;
     struct InWord {

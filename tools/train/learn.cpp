@@ -227,7 +227,11 @@ LearnReport Learn(const std::shared_ptr<const ReadingTable>& table, const std::v
 
     // The examples: each annotated character standing alone that no
     // grammar rule reads, with the features the chooser would score.
-    Reader reader(table);
+    // (Without the names stage, which comes after the chooser: what the
+    // rules and models read is what the chooser reads.)
+    ReadOptions reading;
+    reading.findNames = false;
+    Reader reader(table, reading);
     const Chooser chooser(t, {});
     ReadLine line;
     std::map<char32_t, std::vector<Example>> examples;
