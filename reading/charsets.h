@@ -14,6 +14,10 @@ namespace lumetra::reading {
 
 // charsets:begin
 
+// Numerals written in characters, simplified and traditional: digits (and
+// 两 几, which count as digits do), then units.
+inline constexpr std::u32string_view kDigitCharacters = U"〇 零 一 二 三 四 五 六 七 八 九 两 兩 几 幾";
+inline constexpr std::u32string_view kUnitCharacters = U"十 拾 百 佰 千 仟 万 萬 亿 億";
 // Forms of address before a surname (老张 Lǎo Zhāng, 小李, 阿三).
 inline constexpr std::u32string_view kAddressWords = U"老 小 阿";
 // Verbs of saying after a name (张伟说), words that name one before it (他叫周杰).
@@ -80,6 +84,28 @@ struct CharacterSet {
         }
     }
 };
+
+// A digit or a unit written as a character (kDigitCharacters,
+// kUnitCharacters).
+constexpr bool IsDigitCharacter(char32_t c)
+{
+    constexpr CharacterSet kSet(kDigitCharacters);
+    return kSet.Has(c);
+}
+constexpr bool IsUnitCharacter(char32_t c)
+{
+    constexpr CharacterSet kSet(kUnitCharacters);
+    return kSet.Has(c);
+}
+constexpr bool IsNumeralCharacter(char32_t c)
+{
+    return IsDigitCharacter(c) || IsUnitCharacter(c);
+}
+// A digit as a figure, ASCII or full-width.
+constexpr bool IsFigure(char32_t c)
+{
+    return (c >= U'0' && c <= U'9') || (c >= U'０' && c <= U'９');
+}
 
 // Whether `c` is a place's generic part (kGenericPlaces).
 constexpr bool IsGenericPlace(char32_t c)

@@ -104,6 +104,9 @@ NameFinder::Candidate NameFinder::Best(const ReadLine& line, std::size_t firstWo
     // A compound surname is a personal name's word of the table (欧阳);
     // parting another word (黄海涛) needs the words around to call for a
     // name, which is looked at first.
+    // A surname after a numeral is a number's unit (三萬五千).
+    if (w.begin > 0 && (IsNumeralCharacter(line.text[w.begin - 1]) || IsFigure(line.text[w.begin - 1])))
+        return best;
     const bool compound = w.kind == ReadWord::Pair && w.wordClass == format::kPersonName && table.FormOf(w.key).surname;
     if (w.kind == ReadWord::Pair && !compound && !MayCallForAName(line, firstWord, t, count))
         return best; // (Find lets through only those with a title after)
@@ -181,13 +184,14 @@ NameFinder::Candidate NameFinder::Best(const ReadLine& line, std::size_t firstWo
         const std::size_t n = g.end - g.begin;
         if (g.kind == ReadWord::User || g.kind == ReadWord::Name || length + n > 2)
             break;
-        bool ok = true;
+        bool ok = true, number = true; // a given name is no number (萬五千)
         for (std::uint32_t k = g.begin; k < g.end && ok; ++k) {
             ok = (line.entries[k]->script & format::kGivenName) != 0;
+            number &= IsNumeralCharacter(line.text[k]);
             if (ok)
                 given += Info(table, line, k).givenCost;
         }
-        if (!ok)
+        if (!ok || (number && n == 2))
             break;
         cut += WordCost(g);
         length += n;

@@ -3,7 +3,9 @@
 #include "reading/charsets.h"
 #include "reading/userwords.h"
 
+#include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace lumetra::reading {
 
@@ -14,7 +16,6 @@ bool In(std::u32string_view set, char32_t c)
     return set.find(c) != std::u32string_view::npos;
 }
 
-constexpr std::u32string_view kDigits = U"〇零一二三四五六七八九两几";
 // Measure words a numeral word holds that are written apart (一个 yī gè);
 // not those whose words are words of their own (一些, 一点, 一下, 十分).
 constexpr std::u32string_view kMeasures = U"个只条张本次位件种天年岁块句遍倍元米名项台层套对家眼号月周代级";
@@ -26,16 +27,10 @@ constexpr std::u32string_view kSuffixes = U"性者化";
 constexpr std::u32string_view kClauseEnds = U"。！？，；：…!?,;:";
 constexpr std::u32string_view kClosing = U"”’」』）)》〉\"'";
 
-// A numeral character: a digit, 十 百 千 万 or 亿.
+// A numeral character: a digit or a unit (reading/charsets.h).
 bool Numeral(char32_t c)
 {
-    switch (c) {
-    case U'〇': case U'零': case U'一': case U'二': case U'三': case U'四': case U'五': case U'六': case U'七':
-    case U'八': case U'九': case U'两': case U'几': case U'十': case U'百': case U'千': case U'万': case U'亿':
-        return true;
-    default:
-        return false;
-    }
+    return IsNumeralCharacter(c);
 }
 
 bool Zero(char32_t c)
@@ -47,8 +42,31 @@ bool Zero(char32_t c)
 
 Orthography::Orthography(const ReadingTable& table)
     : table_(&table),
-      r_(table.FindSyllable("r5"))
+      r_(table.FindSyllable("r5")),
+      er_(table.FindSyllable("er2"))
 {
+    std::unordered_map<std::string_view, std::uint16_t> ids;
+    for (std::size_t s = 0; s < table.SyllableCount(); ++s)
+        ids.emplace(table.SyllableName(s), static_cast<std::uint16_t>(s));
+    light_.resize(table.SyllableCount());
+    for (std::size_t s = 0; s < light_.size(); ++s) {
+        std::string name(table.SyllableName(s));
+        light_[s] = static_cast<std::uint16_t>(s);
+        if (!name.empty() && name.back() >= '1' && name.back() <= '4') {
+            name.back() = '5';
+            if (const auto it = ids.find(name); it != ids.end())
+                light_[s] = it->second;
+        }
+    }
+}
+
+bool Orthography::Verb(const ReadWord& w) const
+{
+    if (w.wordClass == format::kVerb)
+        return true;
+    if (w.kind == ReadWord::Pair || w.kind == ReadWord::Word || w.kind == ReadWord::Alone)
+        return table_->FormOf(w.key).verb;
+    return false;
 }
 
 bool Orthography::ClauseEndsAfter(const ReadLine& line, std::size_t k) const
@@ -87,10 +105,24 @@ void Orthography::Divide(ReadLine& line, std::size_t firstWord, const UserWords*
             if (form.capitals & bit)
                 s |= kCapital;
             spelling[k] = s;
+            // The dictionary's light syllables, as textbooks print them.
+            if ((form.light & bit) && w.kind != ReadWord::User)
+                line.syllables[k] = Light(line.syllables[k]);
         }
-        if (w.end - w.begin >= 2 && text[w.begin] == U'第' && Numeral(text[w.begin + 1]))
+        if (w.wordClass == format::kConjunction || w.wordClass == format::kAdverb ||
+            w.wordClass == format::kPreposition)
+            spelling[w.begin] |= kGoesOn;
+        if (w.end - w.begin >= 2 && text[w.begin] == U'第' && Numeral(text[w.begin + 1])) {
+            // 第 and its numeral with a hyphen, a measure word after them
+            // apart (dì-yī cì, dì-èr tiān).
             spelling[w.begin + 1] = kHyphen;
-        else if (w.end - w.begin == 2 && w.wordClass == format::kNumeral && In(kDigits, text[w.begin]) &&
+            std::uint32_t k = w.begin + 1;
+            while (k < w.end && Numeral(text[k]))
+                ++k;
+            if (k < w.end)
+                spelling[k] = static_cast<std::uint8_t>((spelling[k] & kCapital) | kSpace);
+        }
+        else if (w.end - w.begin == 2 && w.wordClass == format::kNumeral && IsDigitCharacter(text[w.begin]) &&
                  In(kMeasures, text[w.begin + 1]))
             spelling[w.begin + 1] = kSpace;
     }
@@ -125,12 +157,26 @@ void Orthography::Divide(ReadLine& line, std::size_t firstWord, const UserWords*
         const char32_t pc = text[p.begin];
         bool join = false;
         if (single) {
-            if (line.syllables[w.begin] == r_ || c == U'们')
+            // Erhua: 儿 after a word, read r and joined to it, wherever the
+            // word cut left it alone (nàbiānr, ménr).
+            if (c == U'儿' && line.syllables[w.begin] == er_ && r_ != ReadingTable::kNoSyllable &&
+                p.wordClass != format::kNumeral && p.wordClass != format::kMeasure && p.kind != ReadWord::User &&
+                p.kind != ReadWord::Name)
+                line.syllables[w.begin] = r_;
+            if (line.syllables[w.begin] == r_ || c == U'们') {
                 join = true;
-            else if ((c == U'了' || c == U'着' || c == U'过') && (head == format::kVerb || head == format::kAdjective))
+            } else if ((c == U'了' || c == U'着' || c == U'过') &&
+                       (head == format::kVerb || head == format::kAdjective || Verb(p))) {
+                // An aspect particle after a verb (jiéle, kànguo), but 了
+                // that ends a clause.
                 join = !(c == U'了' && ClauseEndsAfter(line, w.begin));
-            else if (prevSingle && pc == c)
-                join = true; // rénrén, kànkan
+                if (join && c == U'过')
+                    line.syllables[w.begin] = Light(line.syllables[w.begin]);
+            } else if (prevSingle && pc == c) {
+                join = true; // rénrén, kànkan: a verb's second syllable light
+                if (Verb(p))
+                    line.syllables[w.begin] = Light(line.syllables[w.begin]);
+            }
             else if (prevSingle && p.wordClass == format::kVerb && !In(kModals, pc) && In(kComplements, c) &&
                      head == format::kVerb)
                 join = true;
@@ -174,8 +220,75 @@ void Orthography::Divide(ReadLine& line, std::size_t firstWord, const UserWords*
         spelling[k - 1] = static_cast<std::uint8_t>((spelling[k - 1] & kCapital) | kSpace);
         spelling[k] = static_cast<std::uint8_t>((spelling[k] & kCapital) | kJoined);
     }
+    // 第 alone before a numeral word: the hyphen, the measure word after the
+    // numerals apart (第 三天: dì-sān tiān).
+    for (std::size_t t = firstWord; t + 1 < count; ++t) {
+        const ReadWord& w = words[t];
+        const ReadWord& n = words[t + 1];
+        if (w.end - w.begin != 1 || text[w.begin] != U'第' || n.begin != w.end || !Numeral(text[n.begin]))
+            continue;
+        spelling[n.begin] = static_cast<std::uint8_t>((spelling[n.begin] & kCapital) | kHyphen);
+        std::uint32_t k = n.begin;
+        while (k < n.end && Numeral(text[k]))
+            ++k;
+        if (k < n.end)
+            spelling[k] = static_cast<std::uint8_t>((spelling[k] & kCapital) | kSpace);
+    }
+    // A number's measure word that the word cut joined with the number into
+    // another word (十分 钟): the number apart, its measure word with what it
+    // measures (shí fēnzhōng).
+    for (std::size_t t = firstWord; t + 1 < count; ++t) {
+        const ReadWord& w = words[t];
+        const ReadWord& n = words[t + 1];
+        // (Not a numeral and its own measure word, 一个 人: that stays.)
+        if (w.kind != ReadWord::Pair || w.wordClass != format::kNumeral || !Numeral(text[w.begin]) ||
+            In(kMeasures, text[w.begin + 1]) || n.begin != w.end)
+            continue;
+        const ReadingTable::Character* m = line.entries[w.begin + 1];
+        const ReadingTable::Character* x = line.entries[n.begin];
+        const ReadingTable::Cell* cell = m && x ? table_->Next(m->stateBase, *x) : nullptr;
+        if (!cell || cell->WordCost(2) >= ReadingTable::kNotAWord || n.end - n.begin != 1)
+            continue;
+        spelling[w.begin + 1] = static_cast<std::uint8_t>((spelling[w.begin + 1] & kCapital) | kSpace);
+        spelling[n.begin] = static_cast<std::uint8_t>((spelling[n.begin] & kCapital) | kJoined);
+    }
+    Doubled(line, firstWord);
     ForeignName(line, firstWord);
     Numbers(line, firstWord);
+}
+
+void Orthography::Doubled(ReadLine& line, std::size_t firstWord) const
+{
+    // AABB: one word, a hyphen between the pairs, whatever words the cut
+    // made of it (明明白白 míngmíng-báibái, 高高兴兴 gāogāo-xìngxìng).
+    const ReadWord* const words = line.words;
+    const char32_t* const text = line.text;
+    std::uint8_t* const spelling = line.spelling;
+    if (firstWord >= line.wordCount)
+        return;
+    const std::uint32_t from = words[firstWord].begin, to = words[line.wordCount - 1].end;
+    std::size_t t = firstWord; // the word at or after k
+    for (std::uint32_t k = from; k + 4 <= to; ++k) {
+        while (t < line.wordCount && words[t].end <= k)
+            ++t;
+        const char32_t a = text[k], b = text[k + 2];
+        if (a != text[k + 1] || b != text[k + 3] || a == b || words[t].begin != k)
+            continue;
+        // It ends where a word ends.
+        std::size_t u = t;
+        while (u < line.wordCount && words[u].end < k + 4)
+            ++u;
+        if (u >= line.wordCount || words[u].end != k + 4)
+            continue;
+        for (std::size_t g = t; g <= u; ++g)
+            if (words[g].kind == ReadWord::User || words[g].kind == ReadWord::Name)
+                goto next;
+        spelling[k + 1] = static_cast<std::uint8_t>((spelling[k + 1] & kCapital) | kJoined);
+        spelling[k + 2] = static_cast<std::uint8_t>((spelling[k + 2] & kCapital) | kHyphen);
+        spelling[k + 3] = static_cast<std::uint8_t>((spelling[k + 3] & kCapital) | kJoined);
+        k += 3;
+    next:;
+    }
 }
 
 void Orthography::ForeignName(ReadLine& line, std::size_t firstWord) const
@@ -234,12 +347,12 @@ void Orthography::Numbers(ReadLine& line, std::size_t firstWord) const
                 bool joined;
                 if (Zero(c) || Zero(prev))
                     joined = false;
-                else if (c == U'百' || c == U'千' || c == U'十')
-                    joined = group == 1 && In(kDigits, prev);
-                else if (c == U'万' || c == U'亿')
+                else if (c == U'百' || c == U'佰' || c == U'千' || c == U'仟' || c == U'十' || c == U'拾')
+                    joined = group == 1 && IsDigitCharacter(prev);
+                else if (c == U'万' || c == U'萬' || c == U'亿' || c == U'億')
                     joined = group == 1;
                 else // a digit: the units after tens
-                    joined = prev == U'十';
+                    joined = prev == U'十' || prev == U'拾';
                 spelling[k] = static_cast<std::uint8_t>((spelling[k] & kCapital) | (joined ? kJoined : kSpace));
                 group = joined ? group + 1 : 1;
             }
@@ -259,7 +372,7 @@ void Orthography::Numbers(ReadLine& line, std::size_t firstWord) const
             numeral = Numeral(text[k]);
         // A numeral word with its measure word (几个): the numeral counts.
         std::uint32_t last = w.end;
-        if (!numeral && w.wordClass == format::kNumeral && w.end - w.begin == 2 && In(kDigits, text[w.begin]) &&
+        if (!numeral && w.wordClass == format::kNumeral && w.end - w.begin == 2 && IsDigitCharacter(text[w.begin]) &&
             In(kMeasures, text[w.begin + 1])) {
             numeral = true;
             last = w.begin + 1;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace lumetra::reading {
 
@@ -19,6 +20,7 @@ enum Spelling : std::uint8_t {
     kHyphen = 2, // joined by a hyphen (dì-yī, yīfān-fēngshùn)
     kJointMask = 3,
     kCapital = 4, // a proper noun's word, a name's part
+    kGoesOn = 8,  // a function word, which goes on with a sentence after a quotation (…”而)
 };
 
 // Divides a read run's words into written words, as the national
@@ -63,11 +65,17 @@ public:
 
 private:
     void Numbers(ReadLine& line, std::size_t firstWord) const;
+    void Doubled(ReadLine& line, std::size_t firstWord) const;
+    // The neutral tone of a syllable (xi1: xi5), or the syllable itself.
+    std::uint16_t Light(std::uint16_t s) const { return s < light_.size() ? light_[s] : s; }
+    bool Verb(const ReadWord& w) const;
     void ForeignName(ReadLine& line, std::size_t firstWord) const;
     bool ClauseEndsAfter(const ReadLine& line, std::size_t k) const;
 
     const ReadingTable* table_;
     std::uint16_t r_; // erhua
+    std::uint16_t er_; // 儿 read as a syllable of its own
+    std::vector<std::uint16_t> light_;
 };
 
 } // namespace lumetra::reading

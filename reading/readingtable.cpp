@@ -309,7 +309,7 @@ std::shared_ptr<ReadingTable> ReadingTable::Load(const unsigned char* base, std:
         const format::WordForm& f = t->forms_[i];
         const bool word = f.key >= kWordKeyBase;
         bad |= (word ? f.key - kWordKeyBase - 1 >= (std::uint64_t{1} << kCellNodeBits) - 1 : f.key >= 0x110000) |
-               (f.flags > kSurnameFlag) | (i > 0 && t->forms_[i - 1].key >= f.key);
+               (f.flags > (kSurnameFlag | kVerbFlag)) | (i > 0 && t->forms_[i - 1].key >= f.key);
     }
     if (bad)
         damaged("word forms");
@@ -369,7 +369,8 @@ ReadingTable::WordForm ReadingTable::FormOf(std::uint32_t key) const
     for (std::uint32_t h = (key * format::kHashA) >> formShift_; formSlots_[h]; h = (h + 1) & mask) {
         const format::WordForm& f = forms_[formSlots_[h] - 1];
         if (f.key == key)
-            return {f.capitals, f.spaces, f.hyphens, (f.flags & format::kSurnameFlag) != 0};
+            return {f.capitals, f.spaces, f.hyphens, f.light, (f.flags & format::kSurnameFlag) != 0,
+                    (f.flags & format::kVerbFlag) != 0};
     }
     return {};
 }

@@ -268,7 +268,9 @@ public:
     // point); all zero where it is its syllables joined in lower case.
     struct WordForm {
         std::uint32_t capitals = 0, spaces = 0, hyphens = 0;
-        bool surname = false; // a single character that is a surname
+        std::uint32_t light = 0; // syllables written light by word (the dictionary's neutral tones)
+        bool surname = false;    // a single character that is a surname, or a compound surname
+        bool verb = false;       // it may be a verb
     };
     WordForm FormOf(std::uint32_t key) const;
     // The characters written only in traditional text, each with its

@@ -1,44 +1,22 @@
 #include "reading/sandhi.h"
 
+#include "reading/charsets.h"
 #include "reading/readingtable.h"
 
 namespace lumetra::reading {
 
 namespace {
 
-// Digits, in characters or figures.
+// Digits (and 十) in characters or figures; numerals with their units,
+// as reading/charsets.h lists them.
 bool IsDigit(char32_t c)
 {
-    switch (c) {
-    case U'〇':
-    case U'零':
-    case U'一':
-    case U'二':
-    case U'三':
-    case U'四':
-    case U'五':
-    case U'六':
-    case U'七':
-    case U'八':
-    case U'九':
-    case U'十': return true;
-    default: return (c >= U'0' && c <= U'9') || (c >= U'０' && c <= U'９');
-    }
+    return (IsDigitCharacter(c) && c != U'两' && c != U'兩' && c != U'几' && c != U'幾') || c == U'十' || IsFigure(c);
 }
 
 bool IsNumeral(char32_t c)
 {
-    switch (c) {
-    case U'百':
-    case U'千':
-    case U'万':
-    case U'萬':
-    case U'亿':
-    case U'億':
-    case U'两':
-    case U'兩': return true;
-    default: return IsDigit(c);
-    }
+    return IsNumeralCharacter(c) || IsFigure(c);
 }
 
 } // namespace

@@ -247,8 +247,11 @@ struct Rule {
     std::uint16_t rank;
 };
 
-// WordForm::flags: the character is a surname (CC-CEDICT's "surname").
+// WordForm::flags: the character is a surname (CC-CEDICT's "surname"); the
+// word may be a verb (jieba tags it one, or a sense of it is glossed
+// "to ..."), as the aspect particles after it tell.
 inline constexpr std::uint16_t kSurnameFlag = 1;
+inline constexpr std::uint16_t kVerbFlag = 2;
 
 // How a word is written when pinyin is written by word, where that is not
 // its syllables joined in lower case; bit k of a mask is the word's
@@ -259,7 +262,9 @@ struct WordForm {
     std::uint16_t capitals; // written with a capital
     std::uint16_t spaces;   // a space before it: the word is written as several
     std::uint16_t hyphens;  // a hyphen before it
-    std::uint16_t flags;    // kSurnameFlag
+    std::uint16_t flags;    // kSurnameFlag, kVerbFlag
+    std::uint16_t light;    // light (neutral) as CC-CEDICT writes it, which pinyin by word follows
+    std::uint16_t reserved;
 };
 
 // A learned model of a character standing alone (multinomial logistic

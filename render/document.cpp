@@ -272,7 +272,10 @@ std::string DocumentHead(const DocumentInfo& info, const WriteOptions& options)
     if (options.byWord) {
         // A written word's pinyin over it: words apart, syllables coloured
         // one by one.
-        page += "ruby.w { margin: 0 0.25em; }\n";
+        // A written word's ruby never breaks across lines, on screen or in
+        // print.
+        page += "ruby.w { margin: 0 0.25em; white-space: nowrap; overflow-wrap: normal; word-break: keep-all; }\n"
+                "@media print { ruby.w { break-inside: avoid; } }\n";
         if (options.toneColours)
             page += kWordToneColours;
     }

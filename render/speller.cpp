@@ -141,6 +141,11 @@ void Speller::Spell(const ReadLine& line, std::size_t from, std::size_t to, Stat
                 open(true, k);
                 inText = false;
             }
+            // A function word after a quotation that ends in its own
+            // sentence mark goes on with the sentence (…" ér wǒ …).
+            if (sentence && state.afterQuote && (s & reading::kGoesOn))
+                sentence = false;
+            state.afterQuote = false;
             const bool capital = (s & reading::kCapital) || (!within && (sentence || apart));
             if (spans)
                 (*spans)[k].first = out.size();
@@ -195,6 +200,9 @@ void Speller::Spell(const ReadLine& line, std::size_t from, std::size_t to, Stat
         case Kind::Close:
             if (!doubled)
                 out += m.written;
+            state.afterQuote = m.kind == Kind::Close && sentence &&
+                               (lastMark == U'。' || lastMark == U'！' || lastMark == U'？') &&
+                               (c == U'”' || c == U'’' || c == U'」' || c == U'』');
             last = Last::Close;
             lastMark = c;
             if (m.kind == Kind::End)

@@ -63,6 +63,7 @@ public:
         bool apart = false;    // an interpunct since the last word
         char32_t lastMark = 0; // the last closing mark's character
         bool touched = false;  // the stretch of text not read is next to a read character
+        bool afterQuote = false; // a quotation's end mark and its closing quote were the last
     };
     // The characters [from, to) of the line's context, from `state` on (the
     // characters before them are context only); `spans`, when given, is

@@ -137,3 +137,30 @@ TEST(Orthography, LeavesEveryOtherModeAlone)
     const ReadingLines plain(Installed(), {}, {});
     EXPECT_EQ(plain.ConvertText("我们明天去北京。"), "wǒ men míng tiān qù běi jīng 。");
 }
+
+// The standard's phrase rules where the dictionary's entries or the word
+// cut would write otherwise, and the light syllables of pinyin by word.
+TEST(Orthography, PhraseRulesOverTheDictionarysEntries)
+{
+    const struct {
+        const char* rule;
+        const char* text;
+        const char* written;
+    } cases[] = {
+        {"aspect 了 after any verb", "他们结了婚。", "Tāmen jiéle hūn."},
+        {"aspect 过 light", "我吃过饺子。", "Wǒ chīguo jiǎozi."},
+        {"a doubled verb's second syllable light", "你尝尝看。", "Nǐ chángchang kàn."},
+        {"the dictionary's light syllables", "我认识他的朋友。", "Wǒ rènshi tā de péngyou."},
+        {"erhua after a word the cut left alone", "我们去那边儿。", "Wǒmen qù nàbiānr."},
+        {"AABB across the cut", "他明明白白地说了。", "Tā míngmíng-báibái de shuō le."},
+        {"a saying by its words", "好饭不怕晚。", "Hǎo fàn bùpà wǎn."},
+        {"第 and its numeral, the measure apart", "这是第一次，第二天，第三天。",
+         "Zhè shì dì-yī cì, dì-èr tiān, dì-sān tiān."},
+        {"a number's measure word never re-cut", "等了十分钟。", "Děngle shí fēnzhōng."},
+        {"the same number in both scripts", "三萬五千元，三万五千元", "Sānwàn wǔqiān yuán, sānwàn wǔqiān yuán"},
+        {"months are no proper nouns", "我们十月去。", "Wǒmen shíyuè qù."},
+        {"a quotation's end mark ends no sentence", "他说：“走！”而我没动。", "Tā shuō: \"Zǒu!\" ér wǒ méi dòng."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ByWord(c.text), c.written) << c.rule;
+}

@@ -18,3 +18,5 @@ def load(path=HEADER):
 
 LISTS = load()
 ADDRESS_WORDS = LISTS["kAddressWords"]
+DIGITS = "".join(LISTS["kDigitCharacters"])
+UNITS = "".join(LISTS["kUnitCharacters"])

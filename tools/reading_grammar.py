@@ -31,7 +31,9 @@ import tableformat
 
 FMT = tableformat.Format()
 
-NUMERALS = "一二三四五六七八九十两几百千万亿零〇半" + "0123456789" + "０１２３４５６７８９"
+# Numerals in characters (charsets.h, traditional forms too) and figures;
+# 半 counts as one before a measure word.
+NUMERALS = charsets.DIGITS + charsets.UNITS + "半" + "0123456789" + "０１２３４５６７８９"
 # Characters read by their role in the sentence, by the rules below and
 # their defaults (地 dì where it is no particle, 得 dé where it is neither
 # particle nor modal): no learned model reads them.
@@ -140,7 +142,7 @@ def full_tones(word, reading, own):
         if k == 0 or not s.endswith("5"):
             continue
         light = ((k == len(word) - 1 and c in OPTIONALLY_LIGHT_AT_END) or c in OPTIONALLY_LIGHT_INSIDE
-                 or (c in "个個" and word[k - 1] in NUMERALS + "兩幾"))
+                 or (c in "个個" and word[k - 1] in NUMERALS))
         if light:
             full = [o for o in sorted(own.get(c, ())) if o[:-1] == s[:-1] and not o.endswith("5")]
             if len(full) == 1:

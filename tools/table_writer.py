@@ -83,7 +83,9 @@ def write_table(lex, rules, path, order="<"):
                        | {top for r in rules.values() for _, top in r}
                        | {"yi1", "yi2", "yi4", "yi5", "bu2", "bu4", "bu5"}  # the tone changes of 一 and 不
                        | getattr(lex, "annotated", set())
-                       | {x for rs in lex.word_rules.values() for _, r in rs for x in r})
+                       | {x for rs in lex.word_rules.values() for _, r in rs for x in r}
+                       # the light syllables pinyin by word writes (word_forms.py)
+                       | {x for e in lex.word_entry.values() for x in e.syllables if x.endswith("5")})
     syllable_id = {s: n for n, s in enumerate(syllables)}
     # Trie over the words: node 0 is a placeholder; each character with a
     # reading has its depth-1 node, and each node lists its children sorted.
@@ -282,8 +284,8 @@ def write_table(lex, rules, path, order="<"):
         "kRules": (rule_table, len(rule_slots)),
         "kSimplifiedOf": (array("I", simplified_of), len(simplified_of)),
         "kRuleFilter": (array("Q", rule_filter), len(rule_filter)),
-        "kWordForms": (b"".join(FMT.pack("WordForm", order, key=k, capitals=c, spaces=s, hyphens=h, flags=f)
-                                for k, (c, s, h, f) in forms), len(forms)),
+        "kWordForms": (b"".join(FMT.pack("WordForm", order, key=k, capitals=c, spaces=s, hyphens=h, flags=f, light=l)
+                                for k, (c, s, h, f, l) in forms), len(forms)),
         "kCharReadingFlags": (bytes(reading_flags), len(reading_flags)),
         # The models are learned from annotated sentences by tools/train,
         # which fills these.

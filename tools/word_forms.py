@@ -39,6 +39,8 @@ The rules, and the data each uses:
   surname"), whose given name the engine capitalises (Ōuyáng Míng).
 """
 
+import re
+
 import tableformat
 
 FMT = tableformat.Format()
@@ -54,22 +56,27 @@ def idiom(word, entry, tag):
     return tag == "i" or any("(idiom" in g for g in entry.glosses)
 
 
-def division(word, words):
-    """The fewest dictionary words of two characters or more that make up
-    `word` (their starts after the first), or None."""
+def division(word, words, shortest=2):
+    """The fewest dictionary words of `shortest` characters or more that
+    make up `word` (their starts after the first), or None."""
     n = len(word)
     best = [None] * (n + 1)
     best[0] = ()
     for i in range(n):
         if best[i] is None:
             continue
-        for j in range(i + 2, n + 1):
-            if (i, j) == (0, n) or word[i:j] not in words:
+        for j in range(i + shortest, n + 1):
+            if (i, j) == (0, n) or (word[i:j] not in words and not (j - i == 1 and shortest == 1)):
                 continue
             cut = best[i] + ((i,) if i else ())
             if best[j] is None or len(cut) < len(best[j]):
                 best[j] = cut
     return best[n]
+
+
+# Months and days of the week: common nouns, which CC-CEDICT capitalises
+# as English writes them (十月 Shi2 yue4): not capitalised by word.
+CALENDAR = re.compile(r"^(?:[一二三四五六七八九十]|十[一二])月$|^(?:星期|礼拜|禮拜|周|週)[一二三四五六日天]$")
 
 
 def word_form(word, entry, tag, words):
@@ -79,7 +86,7 @@ def word_form(word, entry, tag, words):
     if n < 2 or n > 16:
         return None
     capitals = spaces = hyphens = 0
-    if entry.capitalised and len(entry.capitals) == n:
+    if entry.capitalised and len(entry.capitals) == n and not CALENDAR.match(word):
         starts = [k for k, cap in enumerate(entry.capitals) if cap]
         for k in starts:
             capitals |= 1 << k
@@ -113,6 +120,10 @@ def word_form(word, entry, tag, words):
         spaces = 1 << 1  # 每 各 and their measure word or noun: měi tiān, gè guó
     elif n >= 4:
         cut = division(word, words)
+        # A saying of five syllables or more is written by its words, one
+        # syllable ones too (好饭不怕晚 hǎo fàn bù pà wǎn).
+        if not cut and n >= 5:
+            cut = division(word, words, 1)
         if cut:
             for k in cut:
                 spaces |= 1 << k
@@ -122,19 +133,37 @@ def word_form(word, entry, tag, words):
 
 
 def word_forms(lex, jieba, simplified_of, words):
-    """word -> (capitals, spaces, hyphens, flags) for the lexicon's words
-    that have a written form of their own, and the characters that are
-    surnames (CC-CEDICT's "surname" entries), flagged kSurnameFlag."""
+    """word -> (capitals, spaces, hyphens, flags, light) for the lexicon's
+    words that have a written form of their own, and for the characters
+    that are surnames (CC-CEDICT's "surname" entries, kSurnameFlag) or may
+    be verbs (jieba's tag v, or a sense glossed "to ...", kVerbFlag);
+    `light` marks the syllables CC-CEDICT writes in the neutral tone (but
+    those only optionally light), which pinyin by word writes so, as
+    textbooks print them, whatever the annotated sentences read (yīfu,
+    rènshi)."""
     forms = {}
     for word, entry in lex.word_entry.items():
+        tag = jieba.get(simplified_of.get(word, word), (0, ""))[1]
+        flags = FMT.kVerbFlag if tag.startswith("v") or any(
+            g.startswith("to ") for item in words.get(word, ()) for g in item.glosses) else 0
         if len(word) < 2:
             if any(item.surname() for item in words.get(word, ())):
-                forms[word] = (0, 0, 0, FMT.kSurnameFlag)
+                flags |= FMT.kSurnameFlag
+            if flags:
+                forms[word] = (0, 0, 0, flags, 0)
             continue
-        tag = jieba.get(simplified_of.get(word, word), (0, ""))[1]
         form = word_form(word, entry, tag, lex.word_reading)
         if len(word) == 2 and entry.capitalised and "surname" in entry.first_gloss():
             form = (form or (1, 0, 0, 0))[:3] + (FMT.kSurnameFlag,)  # a compound surname
-        if form:
-            forms[word] = form
+            flags |= FMT.kSurnameFlag
+        # (The syllables only optionally light, 一个 yī gè, 地上 dì shàng,
+        # are written full: reading_grammar.full_tones.)
+        light = 0
+        if len(word) <= 16:
+            for k, s in enumerate(lex.word_reading.get(word, ())):
+                if s.endswith("5") and k > 0:
+                    light |= 1 << k
+        if form or flags or light:
+            capitals, spaces, hyphens = (form or (0, 0, 0, 0))[:3]
+            forms[word] = (capitals, spaces, hyphens, flags, light)
     return forms
