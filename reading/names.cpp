@@ -87,8 +87,15 @@ bool NameFinder::MayCallForAName(const ReadLine& line, std::size_t firstWord, st
     return may(t - 1) || may(t + 1) || may(t + 2) || may(t + 3);
 }
 
+bool NameFinder::StandsAlone(const ReadWord& w)
+{
+    return w.kind == ReadWord::Alone &&
+           (w.wordClass == format::kNoun || w.wordClass == format::kVerb || w.wordClass == format::kAdjective ||
+            w.wordClass == format::kOther);
+}
+
 NameFinder::Candidate NameFinder::Best(const ReadLine& line, std::size_t firstWord, std::size_t t,
-                                       std::size_t count) const
+                                       std::size_t count, const Run& run) const
 {
     const ReadingTable& table = *table_;
     const ReadWord* const words = line.words;
@@ -135,6 +142,18 @@ NameFinder::Candidate NameFinder::Best(const ReadLine& line, std::size_t firstWo
         if (functionWord && !title && !MayCallForAName(line, firstWord, t, count))
             return best;
     }
+    // The odds below weigh a name against a word cut priced by modern
+    // prose, where few characters stand alone as words. Where most of the
+    // run's other characters do (verse, the classical language: 天高猿啸),
+    // that price is no evidence against the words: a name there needs the
+    // words around to call for one.
+    auto wordsStandAlone = [&](std::size_t from, std::size_t last) {
+        std::uint32_t standing = run.standing;
+        for (std::size_t k = from; k <= last; ++k)
+            standing -= StandsAlone(words[k]);
+        const std::uint32_t others = run.characters - (words[last].end - words[from].begin);
+        return standing >= 2 && 2 * standing > others;
+    };
     const std::int64_t lengthCost[3] = {0, table.GivenOneCost(), table.GivenTwoCost()};
     const std::uint16_t own = compound ? ReadingTable::kNoSyllable : Info(table, line, w.begin).surname;
     const bool changes = own != ReadingTable::kNoSyllable && own != line.syllables[w.begin];
@@ -159,7 +178,7 @@ NameFinder::Candidate NameFinder::Best(const ReadLine& line, std::size_t firstWo
         const std::int64_t context = Context(line, firstWord, t - 1, last + 1, count);
         // Parting a word of the dictionary (黄海涛), or reading a function
         // word as a surname, needs the words around to call for a name.
-        if ((split || functionWord) && context == 0)
+        if ((split || functionWord || (!compound && wordsStandAlone(t, last))) && context == 0)
             return;
         const std::int64_t margin = cut - name + context;
         // A name changes the reading of a surname read otherwise as a word
@@ -205,7 +224,7 @@ NameFinder::Candidate NameFinder::Best(const ReadLine& line, std::size_t firstWo
         const bool title = t + 1 < count && words[t + 1].begin == w.end && words[t + 1].wordClass == format::kTitle;
         const bool address = t > firstWord && words[t - 1].end - words[t - 1].begin == 1 &&
                              InList<kAddressWords>(Text(line, words[t - 1]));
-        if (title || address) {
+        if (title || (address && !wordsStandAlone(t - 1, t))) {
             std::int64_t margin = WordCost(w) - start + (title ? kTitleAfter : 0);
             // After a form of address, a character with a reading of its
             // own as a surname is that surname (阿曾 Ā Zēng, 老单 Lǎo Shàn).
@@ -227,6 +246,7 @@ void NameFinder::Find(ReadLine& line, std::size_t firstWord, bool sources, const
     const std::size_t count = line.wordCount;
     ReadWord* const words = line.words;
     bool foreign = false, checked = false;
+    Run run;
     // Where names begin: words of `among` (sorted) where given, else any.
     std::size_t next = 0; // in `among`
     std::size_t out = firstWord, t = firstWord;
@@ -277,9 +297,13 @@ void NameFinder::Find(ReadLine& line, std::size_t firstWord, bool sources, const
                 foreign = (from > 0 && IsInterpunct(line.text[from - 1])) ||
                           (to < line.context && IsInterpunct(line.text[to]));
                 checked = true;
+                for (std::size_t q = firstWord; q < count; ++q) {
+                    run.characters += words[q].end - words[q].begin;
+                    run.standing += StandsAlone(words[q]);
+                }
             }
             if (!foreign)
-                c = Best(line, firstWord, k, count);
+                c = Best(line, firstWord, k, count, run);
         }
         if (c.margin <= 0) {
             if (!among && out == t) {

@@ -52,7 +52,15 @@ private:
         std::uint8_t surname = 0;
         std::int64_t margin = 0;
     };
-    Candidate Best(const ReadLine& line, std::size_t firstWord, std::size_t t, std::size_t count) const;
+    // Characters of the run [firstWord, count) and those of them that
+    // stand alone as words of their own meaning (not function words).
+    struct Run {
+        std::uint32_t characters = 0;
+        std::uint32_t standing = 0;
+    };
+    static bool StandsAlone(const ReadWord& w);
+    Candidate Best(const ReadLine& line, std::size_t firstWord, std::size_t t, std::size_t count,
+                   const Run& run) const;
     std::int64_t Context(const ReadLine& line, std::size_t firstWord, std::size_t before, std::size_t after,
                          std::size_t count) const;
     std::uint32_t WordCost(const ReadWord& w) const;

@@ -83,7 +83,8 @@ TEST(Names, SurnamesReadAsSurnames)
 
 // Words that look like names, and characters that are surnames in other
 // places, are no names: a place's generic part, a function word, a word of
-// the dictionary with nothing around that calls for a name, a foreign name.
+// the dictionary with nothing around that calls for a name, a foreign name,
+// characters in verse, where most characters stand alone as words.
 TEST(Names, LookAlikesAreNoNames)
 {
     const struct {
@@ -97,6 +98,7 @@ TEST(Names, LookAlikesAreNoNames)
         {"我和高平镇的朋友去。", "Wǒ hé Gāopíng zhèn de péngyou qù."},
         {"黄金的价格上涨了。", "Huángjīn de jiàgé shàngzhǎng le."},
         {"马丁·路德·金", "Mǎdīng Lùdé Jīn"},
+        {"风急天高猿啸哀", "Fēng jí tiān gāo yuán xiào āi"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ByWord(c.text), c.written) << c.text;
