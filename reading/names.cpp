@@ -21,6 +21,10 @@ constexpr std::int64_t kNamedBefore = 2300;
 // How much likelier than the word cut a name must be where it changes its
 // surname's reading and nothing around calls for a name: 20 to 1.
 constexpr std::int64_t kChangedReading = 3000;
+// How much likelier than the word cut any name must be where nothing
+// around calls for one: e to 1. Below it, on the annotated sentences, most
+// candidates are words and pieces of foreign names (吴语, 洛水, 里乌斯).
+constexpr std::int64_t kUncalledFor = 1000;
 // A surname that begins fewer names than one token in about 440,000 (e^13)
 // of jieba's counts is rare: taken for one only where the words around
 // call for a name, if it changes the reading.
@@ -185,6 +189,8 @@ NameFinder::Candidate NameFinder::Best(const ReadLine& line, std::size_t firstWo
         // (曾 Zēng, céng): where nothing around calls for one, only a name
         // far likelier than the words.
         if (!compound && context == 0 && changes && (margin < kChangedReading || start > kRareSurname))
+            return;
+        if (context == 0 && margin < kUncalledFor)
             return;
         if (margin <= best.margin)
             return;

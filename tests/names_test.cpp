@@ -84,7 +84,8 @@ TEST(Names, SurnamesReadAsSurnames)
 // Words that look like names, and characters that are surnames in other
 // places, are no names: a place's generic part, a function word, a word of
 // the dictionary with nothing around that calls for a name, a foreign name,
-// characters in verse, where most characters stand alone as words.
+// characters in verse, where most characters stand alone as words, a name
+// hardly likelier than the words.
 TEST(Names, LookAlikesAreNoNames)
 {
     const struct {
@@ -99,6 +100,9 @@ TEST(Names, LookAlikesAreNoNames)
         {"黄金的价格上涨了。", "Huángjīn de jiàgé shàngzhǎng le."},
         {"马丁·路德·金", "Mǎdīng Lùdé Jīn"},
         {"风急天高猿啸哀", "Fēng jí tiān gāo yuán xiào āi"},
+        // Hardly likelier than the words, with nothing around.
+        {"我们喝了牛骨汤。", "Wǒmen hēle niú gǔ tāng."},
+        {"这里有一座古佛。", "Zhèlǐ yǒu yī zuò gǔ fó."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ByWord(c.text), c.written) << c.text;
