@@ -24,6 +24,9 @@ constexpr std::int64_t kChangedReading = 3000;
 // How much likelier than the word cut any name must be where nothing
 // around calls for one: e to 1. Below it, on the annotated sentences, most
 // candidates are words and pieces of foreign names (吴语, 洛水, 里乌斯).
+// A surname with a given name of one character, as often a word, an era
+// or a piece of a foreign name as a name below 20 to 1 there (3 to 1),
+// needs as much as one that changes a reading.
 constexpr std::int64_t kUncalledFor = 1000;
 // A surname that begins fewer names than one token in about 440,000 (e^13)
 // of jieba's counts is rare: taken for one only where the words around
@@ -190,7 +193,7 @@ NameFinder::Candidate NameFinder::Best(const ReadLine& line, std::size_t firstWo
         // far likelier than the words.
         if (!compound && context == 0 && changes && (margin < kChangedReading || start > kRareSurname))
             return;
-        if (context == 0 && margin < kUncalledFor)
+        if (context == 0 && margin < (surname + n == 2 ? kChangedReading : kUncalledFor))
             return;
         if (margin <= best.margin)
             return;
