@@ -3,6 +3,7 @@
 #include "conversion/command.h"
 #include "reading/engine.h"
 #include "base/exception.h"
+#include "base/systemerror.h"
 #include "conversion/dictionary.h"
 #include "platform/widgets/application.h"
 #include "platform/widgets/memo.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -28,6 +30,8 @@
 #include <QStatusBar>
 #include <QTabWidget>
 
+#include <cerrno>
+
 namespace lumetra {
 
 QString SoftCode;
@@ -39,6 +43,26 @@ std::function<QString(QWidget*, const QString&)> TForm1::AskSaveFileName = [](QW
     return QFileDialog::getSaveFileName(parent, QStringLiteral("保存注音网页"), proposed,
                                         QStringLiteral("网页 (*.html *.htm)"));
 };
+
+namespace {
+
+// Why a file could not be written, in Chinese: the common reasons in words
+// of their own, others as the system says them.
+QString WhyNotWritten(const Exception& e)
+{
+    switch (e.SystemErrorNumber()) {
+    case EACCES:
+    case EPERM: return QStringLiteral("没有写入权限");
+    case EROFS: return QStringLiteral("文件系统是只读的");
+    case ENOSPC: return QStringLiteral("磁盘已满");
+    case EDQUOT: return QStringLiteral("超出了磁盘配额");
+    case ENOENT: return QStringLiteral("文件夹不存在");
+    case 0: return QString::fromStdString(e.Message());
+    default: return QString::fromLocal8Bit(SystemError(e.SystemErrorNumber()));
+    }
+}
+
+} // namespace
 
 TForm1::TForm1(QWidget* parent)
     : Form(FormDescription::Load(QStringLiteral("TForm1")), parent),
@@ -84,6 +108,7 @@ void TForm1::AddReadingControls()
     // A text file dropped on the input box loads its text.
     Memo1->SetLoadsDroppedFiles(true);
     connect(Memo1, &Memo::dropRefused, this, [this](const QString& message) { ShowStatus(message, true); });
+    connect(Memo1, &Memo::dropLoaded, this, [this] { ShowStatus(startupProblem_, !startupProblem_.isEmpty()); });
     Choices = ReadingChoices::Load();
     CheckBox_Words = new QCheckBox(QStringLiteral("按词语读音(&C)"), this);
     CheckBox_Words->setObjectName(QStringLiteral("CheckBox_Words"));
@@ -228,13 +253,15 @@ void TForm1::FormCreate()
     PageControl1->setTabText(PageControl1->indexOf(TabSheet1), SoftTitle);
     try {
         DictionaryFile = ExtractResToFile(kDictionaryResName, kDictionaryResType, kDictionaryFileName);
-    } catch (const Exception&) {
-        // Said in Chinese too, where it stays: 查询 depends on the file.
-        ShowStatus(QStringLiteral("无法在文件夹“%1”中写入词典文件 %2，“查询”不能工作；"
-                                  "请从一个可以写入的文件夹启动本程序。")
-                       .arg(QDir::toNativeSeparators(QDir::currentPath()), kDictionaryFileName),
-                   true);
-        throw;
+    } catch (const Exception& e) {
+        // Said in Chinese, in the box and in the status line, where it stays:
+        // 查询 depends on the file.
+        startupProblem_ = QStringLiteral("无法在文件夹“%1”中写入词典文件 %2（%3），“查询”不能工作；"
+                                         "请从一个可以写入的文件夹启动本程序。")
+                              .arg(QDir::toNativeSeparators(QFileInfo(kDictionaryFileName).absolutePath()),
+                                   kDictionaryFileName, WhyNotWritten(e));
+        ShowStatus(startupProblem_, true);
+        throw Exception(startupProblem_.toStdString());
     }
     Memo_PY->LoadFromFile(kDictionaryFileName);
 }
@@ -278,7 +305,10 @@ void TForm1::Button3Click()
                                      ? ConvertMemo(*Memo1, *Memo2, *Memo_JS, *Memo_PY, *Memo_JSMB, progress)
                                      : ConvertMemoByEngine(*Memo1, *Memo2, *Memo_PY, Choices, progress);
     outputCurrent_ = true;
-    ShowStatus(ReportText(report), report.failed > 0);
+    if (!startupProblem_.isEmpty())
+        ShowStatus(startupProblem_, true); // the lines fail for that reason
+    else
+        ShowStatus(ReportText(report), report.failed > 0);
 }
 
 std::unique_ptr<QProgressDialog> TForm1::MakeProgressDialog(int total)

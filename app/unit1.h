@@ -101,6 +101,9 @@ private:
     // Whether the output box holds what the last 查询 wrote for the text
     // in the input box: neither box changed since.
     bool outputCurrent_ = false;
+    // Why 查询 cannot work, said since start-up (the dictionary file could
+    // not be written); empty when it can.
+    QString startupProblem_;
 };
 
 // The status line after a run: the lines that came back empty because they

@@ -23,7 +23,8 @@ namespace {
 [[noreturn]] void ThrowCreateError(const QString& fullPath, int err)
 {
     throw Exception(
-        QStringLiteral("Cannot create file \"%1\". %2").arg(fullPath, QString::fromLocal8Bit(SystemError(err))).toStdString());
+        QStringLiteral("Cannot create file \"%1\". %2").arg(fullPath, QString::fromLocal8Bit(SystemError(err))).toStdString(),
+        err);
 }
 
 } // namespace
@@ -114,7 +115,7 @@ void AtomicFile::Write(const char* p, std::size_t left)
             continue;
         if (n <= 0) {
             lastError_ = n < 0 ? errno : ENOSPC;
-            throw Exception("Stream write error");
+            throw Exception("Stream write error", lastError_);
         }
         p += n;
         left -= static_cast<std::size_t>(n);
@@ -125,7 +126,7 @@ WrittenFile AtomicFile::Commit(bool sync)
 {
     if (sync && ::fsync(fd_) != 0 && errno != EINVAL) {
         lastError_ = errno;
-        throw Exception("Stream write error");
+        throw Exception("Stream write error", lastError_);
     }
     if (::rename(tempName_.constData(), QFile::encodeName(fullPath_).constData()) != 0) {
         lastError_ = errno;

@@ -72,6 +72,27 @@ QString DecodeAnyTextFile(QByteArrayView bytes)
     return NormaliseLineBreaks(DecodeWhole(d.encoding, bytes.sliced(d.bomLength)));
 }
 
+std::optional<QString> DecodeTextOnly(QByteArrayView bytes)
+{
+    DetectedEncoding d = DetectByteOrderMark(bytes, InputEncoding::Utf8);
+    if (d.bomLength == 0 && !QUtf8StringView(bytes).isValidUtf8())
+        d.encoding = InputEncoding::Gbk;
+    const QByteArrayView body = bytes.sliced(d.bomLength);
+    std::u16string units;
+    units.reserve(static_cast<std::size_t>(body.size()));
+    const DecodeStatus status =
+        Decode(d.encoding, body.data(), static_cast<std::size_t>(body.size()), true, false, units);
+    if (status.unsupported)
+        throw Exception("Cannot decode the text: this system has no converter for GBK (code page 936)");
+    if (status.invalid)
+        return std::nullopt;
+    for (const char16_t c : units)
+        if (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\v' && c != u'\f' && c != u'\r' && c != 0x1B && c != 0x1A)
+            return std::nullopt;
+    return NormaliseLineBreaks(
+        QString(reinterpret_cast<const QChar*>(units.data()), static_cast<qsizetype>(units.size())));
+}
+
 QString LoadTextFile(const QString& fileName)
 {
     // QFile reports the system's own error text (strerror).

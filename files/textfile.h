@@ -6,6 +6,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <optional>
+
 namespace lumetra {
 
 // Encoding selected by a leading byte-order mark (EF BB BF UTF-8, FF FE
@@ -30,6 +32,13 @@ QString DecodeTextFile(QByteArrayView bytes);
 // without one, valid UTF-8 is UTF-8 and anything else GBK. Line breaks and
 // errors as DecodeTextFile.
 QString DecodeAnyTextFile(QByteArrayView bytes);
+
+// As DecodeAnyTextFile, but only bytes that are text: with a mark, valid in
+// its encoding; without one, valid UTF-8 or else valid GBK; and in either
+// case no control character other than tab, line and page breaks, escape
+// (terminal colours) and Ctrl+Z (an old end of file). Anything else (an
+// image, an archive, UTF-16 without a mark) is no text: nullopt.
+std::optional<QString> DecodeTextOnly(QByteArrayView bytes);
 
 // Reads and decodes a file. Failure to open or read raises
 // Exception("Cannot open file \"<full path>\". <system error text>").

@@ -29,6 +29,12 @@ TEST(Application, FullStopRule)
         {QStringLiteral("a-"), QStringLiteral("a-")},  // '-' is below '.'
         {QStringLiteral("a/"), QStringLiteral("a/.")}, // '/' is above '.'
         {QStringLiteral("失败"), QStringLiteral("失败.")},
+        // A sentence's own mark is the one mark at the end.
+        {QStringLiteral("无法保存。"), QStringLiteral("无法保存。")},
+        {QStringLiteral("要保存吗？"), QStringLiteral("要保存吗？")},
+        {QStringLiteral("停！"), QStringLiteral("停！")},
+        {QStringLiteral("Why?"), QStringLiteral("Why?")},
+        {QStringLiteral("然后……"), QStringLiteral("然后……")},
         {QStringLiteral("1"), QStringLiteral("1.")},
         {QString(), QString()},
     };

@@ -70,3 +70,28 @@ TEST(LoadTextFile, ReadsAFileAndReportsAMissingOne)
                                    .arg(dir.file(QStringLiteral("missing.txt"))));
     }
 }
+
+// Text loads in the encoding the tool reads it in; bytes that are text in
+// none of them are no text.
+TEST(DecodeTextOnly, TextInSomeEncodingOrNothing)
+{
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        std::optional<QString> text;
+    } cases[] = {
+        {"utf8", kSample.toUtf8(), kSample},
+        {"gbk", QByteArray("\xD6\xD0\xA8\xA1,\xCE\xC4\r\n\xDF\xB9"), kSample},
+        {"utf16le_mark", QByteArray("\xFF\xFE") + Utf16(kSample, false), kSample},
+        {"terminal_colours", QByteArray("\x1B[33m\xE4\xB8\xAD\x1B[m\t\f"), QStringLiteral("\x1B[33m中\x1B[m\t\f")},
+        {"empty", QByteArray(), QString()},
+        {"nul", QByteArray("a\0b", 3), std::nullopt},
+        {"utf16_without_mark", Utf16(kSample, false), std::nullopt},
+        {"invalid_in_both", QByteArray("a\xFF" "b"), std::nullopt},
+        {"truncated_gbk", QByteArray("a\xD6"), std::nullopt},
+        {"control_character", QByteArray("a\x07" "b"), std::nullopt},
+        {"unpaired_surrogate_utf16", QByteArray("\xFF\xFE\x00\xD8", 4), std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DecodeTextOnly(c.bytes), c.text) << c.name;
+}

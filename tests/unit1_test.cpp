@@ -411,11 +411,14 @@ TEST_F(Window, MessagesWholeAndInChinese)
     form->CheckBox_Words->click();
 }
 
-// A file dropped on the input box, as a file manager drops it.
-void DropFile(QPlainTextEdit* edit, const QString& path)
+// Files dropped on a box, as a file manager drops them.
+void DropFiles(QPlainTextEdit* edit, const QStringList& paths)
 {
     QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(path)});
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls.append(QUrl::fromLocalFile(path));
+    data.setUrls(urls);
     const QPoint at(10, 10);
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
     QApplication::sendEvent(edit->viewport(), &enter);
@@ -423,6 +426,11 @@ void DropFile(QPlainTextEdit* edit, const QString& path)
     QApplication::sendEvent(edit->viewport(), &move);
     QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, {});
     QApplication::sendEvent(edit->viewport(), &drop);
+}
+
+void DropFile(QPlainTextEdit* edit, const QString& path)
+{
+    DropFiles(edit, {path});
 }
 
 // A text file dropped on the input box loads its text in the encoding the
@@ -456,6 +464,52 @@ TEST_F(Window, ADroppedTextFileLoadsItsText)
         EXPECT_TRUE(form->StatusBar1->currentMessage().contains(QDir::toNativeSeparators(refused)))
             << form->StatusBar1->currentMessage().toStdString();
     }
+}
+
+// Only text loads: bytes that are text in no encoding the box reads are
+// refused by name, and so are several files at once; the text stays. The
+// output box takes no files. A drop that loads clears an earlier error.
+TEST_F(Window, DropsThatAreNoTextAreRefused)
+{
+    lumetra::test::ScopedWorkDir dir;
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } refused[] = {
+        {"picture.png", QByteArray("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0\0\x10", 24)},
+        {"bad.txt", QByteArray("abc\x80\xFF\xFE\x80")}, // neither UTF-8 nor GBK
+        {"utf16-unmarked.txt", QByteArray("a\0b\0", 4)},
+        {"controls.txt", QByteArray("abc\x01\x02" "def")},
+    };
+    QPlainTextEdit* edit = lumetra::test::EditOf(form->Memo1);
+    for (const auto& r : refused) {
+        lumetra::test::WriteFile(QString::fromLatin1(r.name), r.bytes);
+        form->Memo1->SetText(QStringLiteral("kept"));
+        DropFile(edit, dir.file(QString::fromLatin1(r.name)));
+        EXPECT_EQ(form->Memo1->Text(), QStringLiteral("kept")) << r.name;
+        const QString message = form->StatusBar1->currentMessage();
+        EXPECT_TRUE(message.contains(QDir::toNativeSeparators(dir.file(QString::fromLatin1(r.name)))) &&
+                    message.contains(QStringLiteral("不是文本文件")))
+            << message.toStdString();
+        EXPECT_FALSE(form->Button_Details->isHidden());
+    }
+
+    lumetra::test::WriteFile(QStringLiteral("a.txt"), QByteArray("\xE4\xB8\xAD"));
+    lumetra::test::WriteFile(QStringLiteral("b.txt"), QByteArray("\xE6\x96\x87"));
+    form->Memo1->SetText(QStringLiteral("kept"));
+    DropFiles(edit, {dir.file(QStringLiteral("a.txt")), dir.file(QStringLiteral("b.txt"))});
+    EXPECT_EQ(form->Memo1->Text(), QStringLiteral("kept"));
+    EXPECT_TRUE(form->StatusBar1->currentMessage().contains(QStringLiteral("一次只能载入一个文件")));
+
+    // The output box: neither the file nor its address goes in.
+    form->Memo2->SetText(QStringLiteral("out"));
+    DropFile(lumetra::test::EditOf(form->Memo2), dir.file(QStringLiteral("a.txt")));
+    EXPECT_EQ(form->Memo2->Text(), QStringLiteral("out"));
+
+    DropFile(edit, dir.file(QStringLiteral("a.txt")));
+    EXPECT_EQ(form->Memo1->Text(), QStringLiteral("中"));
+    EXPECT_EQ(form->StatusBar1->currentMessage(), QString());
+    EXPECT_TRUE(form->Button_Details->isHidden()) << "the earlier error cleared";
 }
 
 TEST_F(Window, CtrlEnterQueriesFromAnywhere)
@@ -772,7 +826,7 @@ TEST(WindowStart, WithoutAGbkConverterTheErrorSaysSo)
     Application::SetMessageSink({});
 }
 
-TEST(WindowStart, UnwritableDirectoryIsReportedAndConversionsGiveEmptyLines)
+TEST(WindowStart, UnwritableDirectoryIsReportedInChineseAndConversionsGiveEmptyLines)
 {
     ScopedWorkDir dir;
     QList<MessageBoxRequest> messages;
@@ -785,21 +839,26 @@ TEST(WindowStart, UnwritableDirectoryIsReportedAndConversionsGiveEmptyLines)
     }
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     form->ShowCentred();
+    // The folder, the reason, what it means, in one sentence with one mark.
+    const QString why =
+        QStringLiteral("无法在文件夹“%1”中写入词典文件 Pinyin.dat（没有写入权限），“查询”不能工作；"
+                       "请从一个可以写入的文件夹启动本程序。")
+            .arg(dir.path());
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages[0].caption, QStringLiteral("Lumetra"));
-    EXPECT_EQ(
-        messages[0].text,
-        QStringLiteral("Cannot create file \"%1\". Permission denied.").arg(dir.file(QStringLiteral("Pinyin.dat"))));
+    EXPECT_EQ(messages[0].text, why);
     EXPECT_EQ(messages[0].icon, QMessageBox::Critical);
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Lumetra1.0.201400805")) << "captions set before the failure";
-    EXPECT_EQ(form->StatusBar1->currentMessage(),
-              QStringLiteral("无法在文件夹“%1”中写入词典文件 Pinyin.dat，“查询”不能工作；请从一个可以写入的文件夹启动本程序。")
-                  .arg(dir.path()));
+    EXPECT_EQ(form->StatusBar1->currentMessage(), why);
     EXPECT_EQ(form->Memo_PY->Text(), QStringLiteral("Memo_PY\r\n"));
 
+    // 查询 gives empty lines, and the status line goes on saying why rather
+    // than what the conversion made of the missing dictionary.
     form->Memo1->SetText(QStringLiteral("中\r\n文"));
     QTest::mouseClick(form->Button3, Qt::LeftButton);
     EXPECT_EQ(Lines(*form->Memo2), (QStringList{QString(), QString()}));
+    EXPECT_EQ(form->StatusBar1->currentMessage(), why);
+    EXPECT_TRUE(form->findChild<QPushButton*>(QStringLiteral("Button_Details"))->isVisibleTo(form));
     Application::Instance()->DestroyMainForm();
     Application::SetMessageSink({});
 }

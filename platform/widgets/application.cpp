@@ -24,9 +24,11 @@ MessageSink gSink;
 
 QString ExceptionDisplayText(const QString& message)
 {
-    if (!message.isEmpty() && message.back().unicode() > u'.')
-        return message + QLatin1Char('.');
-    return message;
+    // A message that ends a sentence already keeps its own mark (。 ！ ？ …).
+    static const QString kEnds = QStringLiteral(".!?。！？…．");
+    if (message.isEmpty() || message.back().unicode() <= u'.' || kEnds.contains(message.back()))
+        return message;
+    return message + QLatin1Char('.');
 }
 
 namespace {

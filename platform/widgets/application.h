@@ -27,7 +27,8 @@ struct MessageBoxRequest {
 using MessageSink = std::function<void(const MessageBoxRequest&)>;
 
 // The text shown for an exception's message: the message, plus a full stop
-// when it is not empty and its last character's code is above that of ".".
+// when it is not empty, its last character's code is above that of "." and
+// it is no mark that ends a sentence (! ? 。 ！ ？ …): one mark at the end.
 QString ExceptionDisplayText(const QString& message);
 
 // The application object: the Qt application, its title (the caption of its

@@ -58,27 +58,39 @@ protected:
     }
     bool canInsertFromMimeData(const QMimeData* source) const override
     {
-        return DroppedFile(source).has_value() || QPlainTextEdit::canInsertFromMimeData(source);
+        // A box that loads no files takes no file's address for text.
+        if (LocalFiles(source) > 0)
+            return memo_->loadsDroppedFiles_;
+        return QPlainTextEdit::canInsertFromMimeData(source);
     }
     void insertFromMimeData(const QMimeData* source) override
     {
-        if (const std::optional<QString> path = DroppedFile(source))
-            memo_->LoadDropped(*path);
-        else
+        const int files = LocalFiles(source);
+        if (files == 0)
             QPlainTextEdit::insertFromMimeData(source);
+        else if (!memo_->loadsDroppedFiles_)
+            return;
+        else if (files > 1)
+            emit memo_->dropRefused(
+                QStringLiteral("一次只能载入一个文件（拖入了 %1 个），输入框的文字没有改动。").arg(files));
+        else
+            memo_->LoadDropped(source->urls().front().toLocalFile());
     }
 
 private:
-    // The one local file a drop carries, when the box loads dropped files.
-    std::optional<QString> DroppedFile(const QMimeData* source) const
+    // How many local files a drop carries: 0 where any of its addresses is
+    // not a local file (a link dragged from a page is its text).
+    static int LocalFiles(const QMimeData* source)
     {
-        if (!memo_->loadsDroppedFiles_ || !source->hasUrls() || source->urls().size() != 1 ||
-            !source->urls().front().isLocalFile())
-            return std::nullopt;
-        return source->urls().front().toLocalFile();
+        if (!source->hasUrls())
+            return 0;
+        const QList<QUrl> urls = source->urls();
+        for (const QUrl& url : urls)
+            if (!url.isLocalFile())
+                return 0;
+        return static_cast<int>(urls.size());
     }
 
-private:
     Memo* memo_;
 };
 
@@ -153,17 +165,23 @@ void Memo::LoadDropped(const QString& path)
         emit dropRefused(QStringLiteral("无法读取文件“%1”：%2。").arg(shown, file.errorString()));
         return;
     }
-    QString text;
+    std::optional<QString> text;
     try {
-        text = DecodeAnyTextFile(bytes);
+        text = DecodeTextOnly(bytes);
     } catch (const Exception& e) {
         emit dropRefused(QStringLiteral("无法读取文件“%1”：%2。").arg(shown, QString::fromStdString(e.Message())));
+        return;
+    }
+    if (!text) {
+        emit dropRefused(QStringLiteral("文件“%1”不是文本文件（UTF-8、GBK 或带 BOM 的 UTF-16），输入框的文字没有改动。")
+                             .arg(shown));
         return;
     }
     EnsureDocument();
     QTextCursor cursor(edit_->document());
     cursor.select(QTextCursor::Document);
-    cursor.insertText(ToDocument(text));
+    cursor.insertText(ToDocument(*text));
+    emit dropLoaded(path);
 }
 
 void Memo::Clear()

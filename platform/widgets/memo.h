@@ -32,9 +32,12 @@ public:
     void SetScrollBars(Qt::Orientations bars);
 
     // A text file dropped on the box replaces its text, as one change that
-    // Ctrl+Z undoes (encoding: DecodeAnyTextFile); other drops as usual. A
-    // file over kDroppedFileLimit bytes, or one that cannot be read, is
-    // refused with dropRefused and a message in Chinese.
+    // Ctrl+Z undoes (encoding and what is text: DecodeTextOnly), and
+    // dropLoaded follows; other drops as usual. A file over
+    // kDroppedFileLimit bytes, one that cannot be read or is no text, and
+    // several files at once are refused with dropRefused and a message in
+    // Chinese, the text untouched. A box that does not load files takes no
+    // drop of files either (their addresses are no text for it).
     void SetLoadsDroppedFiles(bool loads) { loadsDroppedFiles_ = loads; }
     static constexpr qint64 kDroppedFileLimit = 16 << 20;
 
@@ -53,6 +56,7 @@ public:
 signals:
     void doubleClicked();
     void dropRefused(const QString& message);
+    void dropLoaded(const QString& path);
     // The text changed, by the user or through the TextBox functions.
     void textChanged();
 
