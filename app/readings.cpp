@@ -1,6 +1,7 @@
 #include "app/readings.h"
 
 #include "base/exception.h"
+#include "base/systemerror.h"
 #include "base/worker.h"
 #include "conversion/transliterator.h"
 #include "platform/textbox.h"
@@ -13,7 +14,6 @@
 #include <QSettings>
 
 #include <cerrno>
-#include <cstring>
 
 #include <atomic>
 #include <chrono>
@@ -38,20 +38,6 @@ QSettings Settings()
                      QStringLiteral("lumetra"));
 }
 
-// A system error as a person reading Chinese is told it; the system's
-// own (English) text for the rarer ones.
-QString SystemErrorText(int error)
-{
-    switch (error) {
-    case ENOENT: return QStringLiteral("文件不存在");
-    case EACCES:
-    case EPERM: return QStringLiteral("没有读取它的权限");
-    case EISDIR: return QStringLiteral("这是一个文件夹");
-    case ELOOP: return QStringLiteral("符号链接的层数太多");
-    case EIO: return QStringLiteral("读取时出错");
-    default: return QString::fromUtf8(std::strerror(error));
-    }
-}
 
 // What is wrong with a words file, and where, in Chinese.
 QString WordsFileMessage(const reading::WordsFault& f)
@@ -239,6 +225,34 @@ private:
 };
 
 } // namespace
+
+QString PageFolder()
+{
+    return Settings().value(QStringLiteral("page/folder")).toString();
+}
+
+void RememberPageFolder(const QString& folder)
+{
+    QSettings s = Settings();
+    if (s.value(QStringLiteral("page/folder")).toString() != folder)
+        s.setValue(QStringLiteral("page/folder"), folder);
+}
+
+QString SystemErrorText(int error, bool writing)
+{
+    switch (error) {
+    case ENOENT: return writing ? QStringLiteral("文件夹不存在") : QStringLiteral("文件不存在");
+    case EACCES:
+    case EPERM: return writing ? QStringLiteral("没有写入权限") : QStringLiteral("没有读取它的权限");
+    case EROFS: return QStringLiteral("文件系统是只读的");
+    case ENOSPC: return QStringLiteral("磁盘已满");
+    case EDQUOT: return QStringLiteral("超出了磁盘配额");
+    case EISDIR: return QStringLiteral("这是一个文件夹");
+    case ELOOP: return QStringLiteral("符号链接的层数太多");
+    case EIO: return writing ? QStringLiteral("写入时出错") : QStringLiteral("读取时出错");
+    default: return QString::fromLocal8Bit(SystemError(error));
+    }
+}
 
 ReadingChoices ReadingChoices::Load()
 {

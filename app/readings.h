@@ -32,6 +32,15 @@ struct ReadingChoices {
     void Save() const;
 };
 
+// The folder the user last saved a page in (remembered with the reading
+// choices once a page is saved); empty when none is.
+QString PageFolder();
+void RememberPageFolder(const QString& folder);
+
+// A system error (errno) as a person reading Chinese is told it, reading
+// a file or writing one; the system's own text for the rarer ones.
+QString SystemErrorText(int error, bool writing = false);
+
 // "查询" by the reading engine: empties Memo2, then writes one row for each
 // of Memo1's rows (as Memo1 counts them): the readings of the row's
 // characters as `lumetra-pinyin` reads the row's whole paragraph, so that a

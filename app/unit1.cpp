@@ -3,7 +3,6 @@
 #include "conversion/command.h"
 #include "reading/engine.h"
 #include "base/exception.h"
-#include "base/systemerror.h"
 #include "conversion/dictionary.h"
 #include "platform/widgets/application.h"
 #include "platform/widgets/memo.h"
@@ -18,6 +17,7 @@
 #include <QFileInfo>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,12 +25,13 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QSaveFile>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTabWidget>
 
-#include <cerrno>
+#include <algorithm>
 
 namespace lumetra {
 
@@ -40,29 +41,19 @@ TForm1* Form1 = nullptr;
 
 std::function<QString(QWidget*, const QString&)> TForm1::AskSaveFileName = [](QWidget* parent,
                                                                             const QString& proposed) {
-    return QFileDialog::getSaveFileName(parent, QStringLiteral("保存注音网页"), proposed,
-                                        QStringLiteral("网页 (*.html *.htm)"));
-};
-
-namespace {
-
-// Why a file could not be written, in Chinese: the common reasons in words
-// of their own, others as the system says them.
-QString WhyNotWritten(const Exception& e)
-{
-    switch (e.SystemErrorNumber()) {
-    case EACCES:
-    case EPERM: return QStringLiteral("没有写入权限");
-    case EROFS: return QStringLiteral("文件系统是只读的");
-    case ENOSPC: return QStringLiteral("磁盘已满");
-    case EDQUOT: return QStringLiteral("超出了磁盘配额");
-    case ENOENT: return QStringLiteral("文件夹不存在");
-    case 0: return QString::fromStdString(e.Message());
-    default: return QString::fromLocal8Bit(SystemError(e.SystemErrorNumber()));
+    QFileDialog dialog(parent, QStringLiteral("保存注音网页"), proposed, QStringLiteral("网页 (*.html *.htm)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("html"));
+    dialog.setObjectName(QStringLiteral("PageSaveDialog"));
+    // Qt's own dialog (where the desktop offers none) sizes itself for a
+    // large screen: no larger than the screen's area, less a frame.
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
+        const QSize room = screen->availableGeometry().size() - QSize(16, 40);
+        dialog.resize(dialog.sizeHint().boundedTo(room).expandedTo(dialog.minimumSizeHint().boundedTo(room)));
     }
-}
-
-} // namespace
+    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().front()
+                                                                                    : QString();
+};
 
 TForm1::TForm1(QWidget* parent)
     : Form(FormDescription::Load(QStringLiteral("TForm1")), parent),
@@ -146,6 +137,10 @@ void TForm1::AddReadingControls()
                        static_cast<QWidget*>(ComboBox_Tone), static_cast<QWidget*>(Button_Page),
                        static_cast<QWidget*>(Button_Details)})
         w->setFont(font());
+    // The status line as tall as the button needs (this desktop's font), at
+    // least its stored height; it grows up into the margin below the buttons.
+    const int statusHeight = std::max(StatusBar1->height(), StatusBar1->sizeHint().height());
+    StatusBar1->setGeometry(0, height() - statusHeight, width(), statusHeight);
 
     // The button row's free space: from after 查询 to before 软件更新, at the
     // buttons' height.
@@ -235,14 +230,36 @@ void TForm1::ConvertAgainIfCurrent()
 
 void TForm1::Button_PageClick()
 {
-    const QString path = AskSaveFileName(this, QDir::home().filePath(QStringLiteral("拼音.html")));
+    const QString folder = PageFolder();
+    QString path = AskSaveFileName(
+        this, QDir(folder.isEmpty() || !QFileInfo(folder).isDir() ? QDir::homePath() : folder)
+                  .filePath(QStringLiteral("拼音.html")));
     if (path.isEmpty())
         return; // nothing written unless the user chose a file
+    // A name typed without an extension is a page all the same.
+    if (QFileInfo(path).suffix().isEmpty())
+        path += path.endsWith(QLatin1Char('.')) ? QStringLiteral("html") : QStringLiteral(".html");
     const QByteArray page = RubyPage(Memo1->Text(), Choices);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(page) != page.size() || !file.commit())
         throw Exception(QStringLiteral("无法保存注音网页“%1”：%2。").arg(QDir::toNativeSeparators(path), file.errorString()).toStdString());
     ShowStatus(QStringLiteral("已保存注音网页：%1。").arg(QDir::toNativeSeparators(path)));
+    RememberPageFolder(QFileInfo(path).absolutePath());
+}
+
+bool TForm1::FitHeight(int excess)
+{
+    // The page control keeps room for the input and output boxes.
+    const int page = PageControl1->height();
+    if (excess > page / 2)
+        return false;
+    const int bottom = PageControl1->geometry().bottom();
+    PageControl1->resize(PageControl1->width(), page - excess);
+    for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (w != StatusBar1 && w->y() > bottom && w->y() < height())
+            w->move(w->x(), w->y() - excess);
+    setFixedSize(width(), height() - excess);
+    return true;
 }
 
 void TForm1::FormCreate()
@@ -259,7 +276,9 @@ void TForm1::FormCreate()
         startupProblem_ = QStringLiteral("无法在文件夹“%1”中写入词典文件 %2（%3），“查询”不能工作；"
                                          "请从一个可以写入的文件夹启动本程序。")
                               .arg(QDir::toNativeSeparators(QFileInfo(kDictionaryFileName).absolutePath()),
-                                   kDictionaryFileName, WhyNotWritten(e));
+                                   kDictionaryFileName,
+                                   e.SystemErrorNumber() ? SystemErrorText(e.SystemErrorNumber(), true)
+                                                         : QString::fromStdString(e.Message()));
         ShowStatus(startupProblem_, true);
         throw Exception(startupProblem_.toStdString());
     }

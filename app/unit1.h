@@ -69,8 +69,9 @@ public:
     ReadingChoices Choices;     // as remembered, until the user changes one
     static constexpr int kByWordItem = 3; // ComboBox_Tone's data for 连写, after the tone styles
 
-    // Asks where to save a page (the desktop's save dialog); empty: nowhere.
-    // Tests replace it.
+    // Asks where to save a page (the desktop's save dialog, fitted to the
+    // screen, adding .html to a name typed without an extension), proposing
+    // `proposed`; empty: nowhere. Tests replace it.
     static std::function<QString(QWidget* parent, const QString& proposed)> AskSaveFileName;
 
     // The dictionary file this run wrote, held from FormCreate to
@@ -87,6 +88,11 @@ public:
     void CheckBox_WordsClick();
     void ComboBox_ToneChange();
     void Button_PageClick();
+
+protected:
+    // On a screen too short for the window (1024x768 at scale 2): the page
+    // control gives up the height, the button row moves up with it.
+    bool FitHeight(int excess) override;
 
 private:
     void AddReadingControls();

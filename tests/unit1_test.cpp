@@ -16,18 +16,21 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -168,7 +171,9 @@ TEST_F(Window, AlignedControlsFillTheClientAreaOfTheirParent)
         QRect expected;
     } cases[] = {
         {form->PageControl1, QRect(0, 0, 511, 321)},
-        {form->StatusBar1, QRect(0, 358, 511, 19)},
+        // (At least its stored height, as tall as 详情… needs.)
+        {form->StatusBar1, QRect(0, 377 - std::max(19, form->StatusBar1->height()), 511,
+                                 std::max(19, form->StatusBar1->height()))},
         {form->GroupBox1, QRect(0, 0, page.width(), 137)},
         {form->GroupBox2, QRect(0, 137, page.width(), page.height() - 137)},
         {form->Memo1, inside(form->GroupBox1)},
@@ -512,6 +517,21 @@ TEST_F(Window, DropsThatAreNoTextAreRefused)
     EXPECT_TRUE(form->Button_Details->isHidden()) << "the earlier error cleared";
 }
 
+// 详情… shows whole in the status line, at the scale the tests run at (a
+// second run at scale 2 on a 1024x768 screen: tests/CMakeLists.txt).
+TEST_F(Window, TheStatusLineHoldsTheDetailsButton)
+{
+    form->Memo1->SetText(QString());
+    lumetra::test::WriteFile(QStringLiteral("x.png"), QByteArray("\x89PNG\0", 5));
+    DropFile(lumetra::test::EditOf(form->Memo1), dir.file(QStringLiteral("x.png")));
+    ASSERT_FALSE(form->Button_Details->isHidden());
+    QCoreApplication::processEvents();
+    const QRect button(form->Button_Details->mapTo(form->StatusBar1, QPoint()), form->Button_Details->size());
+    EXPECT_TRUE(form->StatusBar1->rect().contains(button)) << "cut by the status line";
+    EXPECT_GE(button.height(), form->Button_Details->sizeHint().height()) << "squeezed";
+    EXPECT_GE(form->StatusBar1->y(), form->Button3->geometry().bottom()) << "over the buttons";
+}
+
 TEST_F(Window, CtrlEnterQueriesFromAnywhere)
 {
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
@@ -554,6 +574,91 @@ TEST_F(Window, TheInputIsSavedAsAnAnnotatedPage)
     form->ComboBox_Tone->setCurrentIndex(0);
     emit form->ComboBox_Tone->activated(0);
     QFile::remove(QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath(QStringLiteral("lumetra/lumetra.conf")));
+}
+
+// A page saved under a name typed without an extension is an .html page;
+// the dialog proposes the folder saved in last, remembered only once a page
+// is saved.
+TEST_F(Window, ThePageDialogAddsHtmlAndRemembersItsFolder)
+{
+    const QString conf = QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath(QStringLiteral("lumetra/lumetra.conf"));
+    QStringList proposed;
+    QString answer;
+    TForm1::AskSaveFileName = [&](QWidget*, const QString& p) {
+        proposed.append(p);
+        return answer;
+    };
+    form->Memo1->SetText(QStringLiteral("行走"));
+    Press(form->Button_Page); // cancelled
+    EXPECT_EQ(proposed.back(), QDir::home().filePath(QStringLiteral("拼音.html")));
+    EXPECT_FALSE(QFile::exists(conf)) << "nothing remembered before a page is saved";
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("pages")));
+    const QString folder = dir.file(QStringLiteral("pages"));
+    const struct {
+        QString typed, saved;
+    } cases[] = {
+        {folder + QStringLiteral("/讲义"), folder + QStringLiteral("/讲义.html")},
+        {folder + QStringLiteral("/讲义2."), folder + QStringLiteral("/讲义2.html")},
+        {folder + QStringLiteral("/notes.htm"), folder + QStringLiteral("/notes.htm")},
+    };
+    for (const auto& c : cases) {
+        answer = c.typed;
+        Press(form->Button_Page);
+        EXPECT_TRUE(QFile::exists(c.saved)) << c.saved.toStdString();
+        EXPECT_EQ(proposed.back(), proposed.size() == 2 ? QDir::home().filePath(QStringLiteral("拼音.html"))
+                                                        : folder + QStringLiteral("/拼音.html"));
+    }
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/讲义"))) << "no page without its extension";
+    answer.clear();
+    Press(form->Button_Page);
+    EXPECT_EQ(proposed.back(), folder + QStringLiteral("/拼音.html")) << "remembered";
+    QFile::remove(conf);
+}
+
+// On a screen shorter than the window (tests/CMakeLists.txt runs these at
+// scale 2 on a 1024x720 screen: 512x360): the window gives up height in
+// its page control, the button row stays above the status line, and the
+// page dialog fits the screen too.
+class SmallScreen : public Window {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::primaryScreen()->availableGeometry().height() >= 400)
+            GTEST_SKIP() << "run on a small screen only";
+        Window::SetUp();
+    }
+};
+
+TEST_F(SmallScreen, TheWindowFitsTheScreen)
+{
+    QTest::qWait(50);
+    const QRect area = form->screen()->availableGeometry();
+    // (The frame's height; across, the window's 511 pixels fill the 512.)
+    const QRect frame = form->frameGeometry();
+    EXPECT_TRUE(frame.top() >= area.top() && frame.bottom() <= area.bottom()) << frame.height() << " > " << area.height();
+    EXPECT_TRUE(area.contains(form->geometry()));
+    for (QWidget* button : {static_cast<QWidget*>(form->Button3), static_cast<QWidget*>(form->Button1),
+                            static_cast<QWidget*>(form->CheckBox_Words)})
+        EXPECT_LE(button->geometry().bottom(), form->StatusBar1->y()) << button->objectName().toStdString();
+    EXPECT_GE(form->PageControl1->geometry().bottom(), form->Button3->y() - 12);
+    EXPECT_GT(form->Memo2->height(), 60);
+    form->Memo1->SetText(kSample);
+    Press(form->Button3);
+    EXPECT_EQ(Lines(*form->Memo2), QStringList{kSamplePinyin});
+}
+
+TEST_F(SmallScreen, ThePageDialogFitsTheScreen)
+{
+    QRect shown;
+    QTimer::singleShot(100, [&] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            shown = dialog->frameGeometry();
+            dialog->reject();
+        }
+    });
+    EXPECT_EQ(TForm1::AskSaveFileName(form, dir.file(QStringLiteral("拼音.html"))), QString());
+    ASSERT_FALSE(shown.isNull()) << "no dialog";
+    EXPECT_TRUE(form->screen()->availableGeometry().contains(shown)) << shown.width() << "x" << shown.height();
 }
 
 TEST_F(Window, WrappedParagraphGivesOneOutputLinePerDisplayedRow)

@@ -352,6 +352,11 @@ void Form::ShowCentred()
     QTimer::singleShot(0, this, &Form::Centre);
 }
 
+bool Form::FitHeight(int)
+{
+    return false;
+}
+
 void Form::Centre()
 {
     if (!centred_)
@@ -360,7 +365,9 @@ void Form::Centre()
     if (!screen || isMaximized())
         return;
     const QRect area = screen->availableGeometry();
-    const QSize frame = frameGeometry().size();
+    QSize frame = frameGeometry().size();
+    if (frame.height() > area.height() && FitHeight(frame.height() - area.height()))
+        frame = frameGeometry().size();
     move(area.left() + (area.width() - frame.width()) / 2, area.top() + (area.height() - frame.height()) / 2);
 }
 

@@ -80,6 +80,10 @@ public:
 
 protected:
     bool focusNextPrevChild(bool next) override;
+    // Called when the window, frame included, is `excess` pixels taller than
+    // its screen's available area, before it is centred: a window that can
+    // make itself that much shorter does and says so. Not by default.
+    virtual bool FitHeight(int excess);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
