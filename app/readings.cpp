@@ -241,7 +241,7 @@ void RememberPageFolder(const QString& folder)
 QString SystemErrorText(int error, bool writing)
 {
     switch (error) {
-    case ENOENT: return writing ? QStringLiteral("文件夹不存在") : QStringLiteral("文件不存在");
+    case ENOENT: return writing ? QStringLiteral("文件夹不存在或不能在其中建立文件") : QStringLiteral("文件不存在");
     case EACCES:
     case EPERM: return writing ? QStringLiteral("没有写入权限") : QStringLiteral("没有读取它的权限");
     case EROFS: return QStringLiteral("文件系统是只读的");
