@@ -85,17 +85,21 @@ struct CharacterSet {
     }
 };
 
+// The sets are built once, at compile time, at namespace scope: a set
+// local to a function would be copied onto the stack at every call.
+inline constexpr CharacterSet kDigitSet(kDigitCharacters);
+inline constexpr CharacterSet kUnitSet(kUnitCharacters);
+inline constexpr CharacterSet kGenericPlaceSet(kGenericPlaces);
+
 // A digit or a unit written as a character (kDigitCharacters,
 // kUnitCharacters).
 constexpr bool IsDigitCharacter(char32_t c)
 {
-    constexpr CharacterSet kSet(kDigitCharacters);
-    return kSet.Has(c);
+    return kDigitSet.Has(c);
 }
 constexpr bool IsUnitCharacter(char32_t c)
 {
-    constexpr CharacterSet kSet(kUnitCharacters);
-    return kSet.Has(c);
+    return kUnitSet.Has(c);
 }
 constexpr bool IsNumeralCharacter(char32_t c)
 {
@@ -110,8 +114,7 @@ constexpr bool IsFigure(char32_t c)
 // Whether `c` is a place's generic part (kGenericPlaces).
 constexpr bool IsGenericPlace(char32_t c)
 {
-    constexpr CharacterSet kSet(kGenericPlaces);
-    return kSet.Has(c);
+    return kGenericPlaceSet.Has(c);
 }
 
 // Punctuation, symbols and white space: ASCII's, Latin-1's, the general
