@@ -18,6 +18,9 @@ PACKAGES=(
 # Only for running the window: the web buttons hand addresses to xdg-open;
 # Qt's own texts (context menus, message box buttons) in Chinese.
 RUN_PACKAGES=(xdg-utils qt6-translations-l10n)
+# For the page tests: the ruby page opened in Debian's headless chromium,
+# driven over its DevTools socket.
+TEST_PACKAGES=(chromium python3-websocket)
 # For building the Debian package and checking it.
 PACKAGE_PACKAGES=(debhelper fakeroot lintian appstream desktop-file-utils)
 
