@@ -38,7 +38,6 @@ QSettings Settings()
                      QStringLiteral("lumetra"));
 }
 
-
 // What is wrong with a words file, and where, in Chinese.
 QString WordsFileMessage(const reading::WordsFault& f)
 {

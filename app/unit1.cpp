@@ -44,12 +44,11 @@ std::function<QString(QWidget*, const QString&)> TForm1::AskSaveFileName = [](QW
     QFileDialog dialog(parent, QStringLiteral("保存注音网页"), proposed, QStringLiteral("网页 (*.html *.htm)"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("html"));
-    dialog.setObjectName(QStringLiteral("PageSaveDialog"));
     // Qt's own dialog (where the desktop offers none) sizes itself for a
     // large screen: no larger than the screen's area, less a frame.
     if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
         const QSize room = screen->availableGeometry().size() - QSize(16, 40);
-        dialog.resize(dialog.sizeHint().boundedTo(room).expandedTo(dialog.minimumSizeHint().boundedTo(room)));
+        dialog.resize(dialog.sizeHint().boundedTo(room));
     }
     return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().front()
                                                                                     : QString();

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+
 namespace lumetra {
 
 DetectedEncoding DetectByteOrderMark(QByteArrayView b, InputEncoding fallback)
@@ -24,15 +26,31 @@ DetectedEncoding DetectByteOrderMark(QByteArrayView b, InputEncoding fallback)
 
 namespace {
 
-QString DecodeWhole(InputEncoding encoding, QByteArrayView bytes)
+// The text of `bytes` in `encoding`; with `replace`, each invalid sequence
+// as U+FFFD, otherwise nullopt at the first.
+std::optional<QString> DecodeWhole(InputEncoding encoding, QByteArrayView bytes, bool replace = true)
 {
     std::u16string units;
     units.reserve(static_cast<std::size_t>(bytes.size()));
-    if (Decode(encoding, bytes.data(), static_cast<std::size_t>(bytes.size()), true, true, units).unsupported)
+    const DecodeStatus status =
+        Decode(encoding, bytes.data(), static_cast<std::size_t>(bytes.size()), true, replace, units);
+    if (status.unsupported)
         throw Exception("Cannot decode the text: this system has no converter for GBK (code page 936)");
+    if (status.invalid)
+        return std::nullopt;
     // Not QString::fromUtf16, which would take a leading U+FEFF or U+FFFE
     // of the text for a byte-order mark.
     return QString(reinterpret_cast<const QChar*>(units.data()), static_cast<qsizetype>(units.size()));
+}
+
+// The encoding lumetra-pinyin reads a file in: its mark's, else UTF-8
+// where it is valid, else GBK.
+DetectedEncoding DetectAnyText(QByteArrayView bytes)
+{
+    DetectedEncoding d = DetectByteOrderMark(bytes, InputEncoding::Utf8);
+    if (d.bomLength == 0 && !QUtf8StringView(bytes).isValidUtf8())
+        d.encoding = InputEncoding::Gbk;
+    return d;
 }
 
 QString NormaliseLineBreaks(const QString& s)
@@ -61,36 +79,26 @@ QString NormaliseLineBreaks(const QString& s)
 QString DecodeTextFile(QByteArrayView bytes)
 {
     const DetectedEncoding d = DetectByteOrderMark(bytes);
-    return NormaliseLineBreaks(DecodeWhole(d.encoding, bytes.sliced(d.bomLength)));
+    return NormaliseLineBreaks(*DecodeWhole(d.encoding, bytes.sliced(d.bomLength)));
 }
 
 QString DecodeAnyTextFile(QByteArrayView bytes)
 {
-    DetectedEncoding d = DetectByteOrderMark(bytes, InputEncoding::Utf8);
-    if (d.bomLength == 0 && !QUtf8StringView(bytes).isValidUtf8())
-        d.encoding = InputEncoding::Gbk;
-    return NormaliseLineBreaks(DecodeWhole(d.encoding, bytes.sliced(d.bomLength)));
+    const DetectedEncoding d = DetectAnyText(bytes);
+    return NormaliseLineBreaks(*DecodeWhole(d.encoding, bytes.sliced(d.bomLength)));
 }
 
 std::optional<QString> DecodeTextOnly(QByteArrayView bytes)
 {
-    DetectedEncoding d = DetectByteOrderMark(bytes, InputEncoding::Utf8);
-    if (d.bomLength == 0 && !QUtf8StringView(bytes).isValidUtf8())
-        d.encoding = InputEncoding::Gbk;
-    const QByteArrayView body = bytes.sliced(d.bomLength);
-    std::u16string units;
-    units.reserve(static_cast<std::size_t>(body.size()));
-    const DecodeStatus status =
-        Decode(d.encoding, body.data(), static_cast<std::size_t>(body.size()), true, false, units);
-    if (status.unsupported)
-        throw Exception("Cannot decode the text: this system has no converter for GBK (code page 936)");
-    if (status.invalid)
+    const DetectedEncoding d = DetectAnyText(bytes);
+    const std::optional<QString> text = DecodeWhole(d.encoding, bytes.sliced(d.bomLength), false);
+    if (!text)
         return std::nullopt;
-    for (const char16_t c : units)
-        if (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\v' && c != u'\f' && c != u'\r' && c != 0x1B && c != 0x1A)
+    for (const QChar c : *text)
+        if (c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\v' && c != u'\f' && c != u'\r' &&
+            c.unicode() != 0x1B && c.unicode() != 0x1A)
             return std::nullopt;
-    return NormaliseLineBreaks(
-        QString(reinterpret_cast<const QChar*>(units.data()), static_cast<qsizetype>(units.size())));
+    return NormaliseLineBreaks(*text);
 }
 
 QString LoadTextFile(const QString& fileName)

@@ -136,14 +136,15 @@ NameFinder::Candidate NameFinder::Best(const ReadLine& line, std::size_t firstWo
     const std::int64_t start = compound ? WordCost(w) : Info(table, line, w.begin).startCost;
     if (start >= format::kNotAName)
         return best;
+    // A title right after it; a form of address right before it (老 小 阿).
+    const bool title = t + 1 < count && words[t + 1].begin == w.end && words[t + 1].wordClass == format::kTitle;
+    const bool address =
+        t > firstWord && words[t - 1].end - words[t - 1].begin == 1 && InList<kAddressWords>(Text(line, words[t - 1]));
     // A character alone: a given name must follow (a character or a word
     // of two that may be one), a title, or a form of address go before.
     if (w.kind == ReadWord::Alone) {
         const bool next = t + 1 < count && words[t + 1].begin == w.end && words[t + 1].end - words[t + 1].begin <= 2 &&
                           (line.entries[w.end]->script & format::kGivenName);
-        const bool title = t + 1 < count && words[t + 1].begin == w.end && words[t + 1].wordClass == format::kTitle;
-        const bool address = t > firstWord && words[t - 1].end - words[t - 1].begin == 1 &&
-                             InList<kAddressWords>(Text(line, words[t - 1]));
         if (!next && !title && !address)
             return best;
         if (functionWord && !title && !MayCallForAName(line, firstWord, t, count))
@@ -229,22 +230,14 @@ NameFinder::Candidate NameFinder::Best(const ReadLine& line, std::size_t firstWo
     }
     // A surname alone, before a title (王老师) or after a form of address
     // (老张): where it is likelier to begin a name than to be a word.
-    if (!split && best.margin <= 0) {
-        const bool title = t + 1 < count && words[t + 1].begin == w.end && words[t + 1].wordClass == format::kTitle;
-        const bool address = t > firstWord && words[t - 1].end - words[t - 1].begin == 1 &&
-                             InList<kAddressWords>(Text(line, words[t - 1]));
-        if (title || (address && !wordsStandAlone(t - 1, t))) {
-            std::int64_t margin = WordCost(w) - start + (title ? kTitleAfter : 0);
-            // After a form of address, a character with a reading of its
-            // own as a surname is that surname (阿曾 Ā Zēng, 老单 Lǎo Shàn).
-            if (address && margin <= 0 && !compound && !functionWord) {
-                const std::uint16_t own = Info(table, line, w.begin).surname;
-                if (own != ReadingTable::kNoSyllable && own != line.syllables[w.begin])
-                    margin = 1;
-            }
-            if (margin > 0)
-                best = {t, w.end, surname, margin};
-        }
+    if (!split && best.margin <= 0 && (title || (address && !wordsStandAlone(t - 1, t)))) {
+        std::int64_t margin = WordCost(w) - start + (title ? kTitleAfter : 0);
+        // After a form of address, a character with a reading of its own as
+        // a surname is that surname (阿曾 Ā Zēng, 老单 Lǎo Shàn).
+        if (address && margin <= 0 && !compound && !functionWord && changes)
+            margin = 1;
+        if (margin > 0)
+            best = {t, w.end, surname, margin};
     }
     return best;
 }
