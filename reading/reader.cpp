@@ -17,9 +17,10 @@ Reader::Reader(std::shared_ptr<const ReadingTable> table, ReadOptions options, s
       segmenter_(*table_),
       names_(*table_),
       chooser_(*table_, options, user_.get()),
-      sandhi_(*table_),
-      orthography_(*table_)
+      sandhi_(*table_)
 {
+    if (options_.byWord)
+        orthography_.emplace(*table_);
     tones_.resize(SyllableCount());
     for (std::size_t i = 0; i < tones_.size(); ++i) {
         const std::string_view name = SyllableName(i);
@@ -116,7 +117,7 @@ void Reader::ReadRun(ReadLine& line, std::size_t from, std::size_t to, bool sour
     if (options_.sandhi)
         sandhi_.Apply(line, from, to, firstWord, tones_);
     if (options_.byWord)
-        orthography_.Divide(line, firstWord, user_.get(), options_.names);
+        orthography_->Divide(line, firstWord, user_.get(), options_.names);
 }
 
 } // namespace lumetra::reading

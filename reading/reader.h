@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace lumetra::reading {
@@ -68,7 +69,7 @@ private:
     NameFinder names_;
     Chooser chooser_;
     Sandhi sandhi_;
-    Orthography orthography_;
+    std::optional<Orthography> orthography_; // only when reading by word
     std::vector<std::uint32_t> pending_; // the words the chooser looks at
     std::vector<std::uint32_t> bounds_;  // where the runs of a line start and end
 };
