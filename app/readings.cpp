@@ -158,6 +158,7 @@ class EngineBatch {
 public:
     EngineBatch(const render::ReadingLines& converter, std::vector<Paragraph> paragraphs, std::size_t rows)
         : converter_(converter),
+          workspace_(converter.Reader()),
           paragraphs_(std::move(paragraphs)),
           results_(rows)
     {
@@ -168,7 +169,7 @@ public:
             if (stop.stop_requested() || cancelled_)
                 break;
             try {
-                std::vector<std::string> rows = converter_.ConvertStretches(p.utf8, p.ends);
+                std::vector<std::string> rows = converter_.ConvertStretches(workspace_, p.utf8, p.ends);
                 for (std::size_t k = 0; k < rows.size(); ++k)
                     results_[p.firstRow + k] = std::move(rows[k]);
             } catch (const std::bad_alloc&) {
@@ -212,6 +213,7 @@ public:
 
 private:
     const render::ReadingLines& converter_;
+    render::ReadingLines::Workspace workspace_; // the helper thread's
     std::vector<Paragraph> paragraphs_;
     std::vector<std::string> results_;
     std::atomic<std::size_t> finished_{0};

@@ -85,7 +85,7 @@ void ReadInContext(benchmark::State& state)
     const lumetra::render::ReadingLines annotator(Table(), {}, {});
     std::string out(annotator.OutputBound(text.size()), '\0');
     for (auto _ : state)
-        benchmark::DoNotOptimize(annotator.Convert(text.data(), text.size(), out.data(), false, 1));
+        benchmark::DoNotOptimize(annotator.Convert(nullptr, text.data(), text.size(), out.data(), false, 1));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(ReadInContext)->Unit(benchmark::kMillisecond);

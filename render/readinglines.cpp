@@ -30,22 +30,34 @@ ReadingLines::ReadingLines(std::shared_ptr<const reading::ReadingTable> table, c
 
 ReadingLines::~ReadingLines() = default;
 
-namespace {
-
-// Each thread's line, whose arrays grow only.
-reading::ReadLine& ThreadLine()
+ReadingLines::Workspace::Workspace(const reading::Reader& reader)
+    : reader(std::make_unique<reading::Reader>(reader)),
+      line(std::make_unique<reading::ReadLine>())
 {
-    thread_local reading::ReadLine line;
-    return line;
 }
 
-} // namespace
+ReadingLines::Workspace::~Workspace() = default;
 
-LineConverter::Result ReadingLines::Convert(const char* in, std::size_t n, char* out, bool replaceInvalid,
-                                            std::uint64_t firstLine) const
+std::unique_ptr<LineConverter::Workspace> ReadingLines::NewWorkspace() const
 {
-    reading::ReadLine& line = ThreadLine();
-    reading::Reader reader = *reader_;
+    return std::make_unique<Workspace>(*reader_);
+}
+
+ReadingLines::Workspace& ReadingLines::Own(LineConverter::Workspace* given, std::unique_ptr<Workspace>& made) const
+{
+    if (given)
+        return static_cast<Workspace&>(*given);
+    made = std::make_unique<Workspace>(*reader_);
+    return *made;
+}
+
+LineConverter::Result ReadingLines::Convert(LineConverter::Workspace* workspace, const char* in, std::size_t n,
+                                            char* out, bool replaceInvalid, std::uint64_t firstLine) const
+{
+    std::unique_ptr<Workspace> made;
+    Workspace& w = Own(workspace, made);
+    reading::ReadLine& line = *w.line;
+    reading::Reader& reader = *w.reader;
     const auto* p = reinterpret_cast<const unsigned char*>(in);
     const auto* const end = p + n;
     Result result{in, out, false, 0, nullptr};
@@ -55,7 +67,7 @@ LineConverter::Result ReadingLines::Convert(const char* in, std::size_t n, char*
     while (p < end) {
         const reading::DecodedLine decoded = reading::DecodeLine(p, end, reader.Table(), replaceInvalid, line);
         reader.Read(line, sources);
-        out = writer_.Write(line, decoded.invalid, number, out);
+        out = writer_.Write(line, decoded.invalid, number, w.scratch, out);
         p = decoded.stop;
         if (decoded.invalid) {
             result.stop = reinterpret_cast<const char*>(p);
@@ -80,13 +92,36 @@ LineConverter::Result ReadingLines::Convert(const char* in, std::size_t n, char*
 
 std::string ReadingLines::ConvertText(std::string_view text, std::uint64_t firstLine) const
 {
+    Workspace w(*reader_);
+    return ConvertText(w, text, firstLine);
+}
+
+std::string ReadingLines::ConvertText(Workspace& workspace, std::string_view text, std::uint64_t firstLine) const
+{
     std::string out(OutputBound(text.size()), '\0');
-    const Result r = Convert(text.data(), text.size(), out.data(), true, firstLine);
+    const Result r = Convert(&workspace, text.data(), text.size(), out.data(), true, firstLine);
     out.resize(static_cast<std::size_t>(r.out - out.data()));
     return out;
 }
 
+const reading::ReadLine& ReadingLines::Read(Workspace& w, std::string_view paragraph, bool sources) const
+{
+    reading::ReadLine& line = *w.line;
+    line.Reserve(paragraph.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(paragraph.data());
+    reading::DecodeLine(p, p + paragraph.size(), w.reader->Table(), true, line);
+    w.reader->Read(line, sources);
+    return line;
+}
+
 std::vector<std::string> ReadingLines::ConvertStretches(std::string_view paragraph,
+                                                        std::span<const std::size_t> ends) const
+{
+    Workspace w(*reader_);
+    return ConvertStretches(w, paragraph, ends);
+}
+
+std::vector<std::string> ReadingLines::ConvertStretches(Workspace& w, std::string_view paragraph,
                                                         std::span<const std::size_t> ends) const
 {
     std::vector<std::string> out;
@@ -95,17 +130,12 @@ std::vector<std::string> ReadingLines::ConvertStretches(std::string_view paragra
         // Lines within it: each stretch on its own, its line feeds kept.
         std::size_t from = 0;
         for (const std::size_t end : ends) {
-            out.push_back(ConvertText(paragraph.substr(from, end - std::min(from, end))));
+            out.push_back(ConvertText(w, paragraph.substr(from, end - std::min(from, end))));
             from = std::max(from, end);
         }
         return out;
     }
-    reading::ReadLine& line = ThreadLine();
-    line.Reserve(paragraph.size());
-    reading::Reader reader = *reader_;
-    const auto* p = reinterpret_cast<const unsigned char*>(paragraph.data());
-    reading::DecodeLine(p, p + paragraph.size(), reader.Table(), true, line);
-    reader.Read(line);
+    const reading::ReadLine& line = Read(w, paragraph, false);
     std::vector<std::size_t> tos; // each stretch's end, in characters
     std::size_t to = 0;
     for (const std::size_t end : ends) {
@@ -113,7 +143,7 @@ std::vector<std::string> ReadingLines::ConvertStretches(std::string_view paragra
             ++to;
         tos.push_back(to);
     }
-    return writer_.TextStretches(line, tos);
+    return writer_.TextStretches(line, tos, w.scratch);
 }
 
 class ReadingLines::Windowed : public LineConverter::LongLine {

@@ -27,13 +27,17 @@ namespace lumetra::render {
 // by word (WriteOptions::byWord) reads by word whatever `read` says.
 class ReadingLines : public LineConverter {
 public:
+    // A thread's reader and the buffers of its line and its writing.
+    class Workspace;
+
     ReadingLines(std::shared_ptr<const reading::ReadingTable> table, const reading::ReadOptions& read,
                  const WriteOptions& write, std::shared_ptr<const reading::UserWords> user = nullptr,
                  Script pageScript = Script::Simplified);
     ~ReadingLines() override;
 
-    Result Convert(const char* in, std::size_t n, char* out, bool replaceInvalid,
-                   std::uint64_t firstLine) const override;
+    std::unique_ptr<LineConverter::Workspace> NewWorkspace() const override;
+    Result Convert(LineConverter::Workspace* workspace, const char* in, std::size_t n, char* out,
+                   bool replaceInvalid, std::uint64_t firstLine) const override;
     std::size_t OutputBound(std::size_t n) const override { return n * writer_.PerByte() + LineWriter::kSlack; }
     unsigned FirstPartPercent() const override { return 52; } // reading ahead is little next to choosing readings
     bool NumbersLines() const override { return writer_.Options().format == Format::Json; }
@@ -54,6 +58,7 @@ public:
     // Text held in memory (lines kept, invalid sequences read as U+FFFD),
     // its first line numbered `firstLine`: what Convert writes for it.
     std::string ConvertText(std::string_view text, std::uint64_t firstLine = 1) const;
+    std::string ConvertText(Workspace& workspace, std::string_view text, std::uint64_t firstLine = 1) const;
     // One paragraph (UTF-8 without a line break; invalid sequences read as
     // U+FFFD) read whole and written as text in stretches: the i-th ends at
     // byte ends[i] (ascending), the first starting at 0. Each stretch holds
@@ -61,12 +66,33 @@ public:
     // that a word across two stretches keeps its reading. (A paragraph that
     // holds line feeds is written stretch by stretch.)
     std::vector<std::string> ConvertStretches(std::string_view paragraph, std::span<const std::size_t> ends) const;
+    std::vector<std::string> ConvertStretches(Workspace& workspace, std::string_view paragraph,
+                                              std::span<const std::size_t> ends) const;
+
+    // A paragraph read into the workspace's line: what the writers and
+    // the library's per-character calls look at, valid until its next use.
+    const reading::ReadLine& Read(Workspace& workspace, std::string_view paragraph, bool sources) const;
+    const reading::Reader& Reader() const { return *reader_; }
+    const LineWriter& Writer() const { return writer_; }
 
 private:
     class Windowed;
+    Workspace& Own(LineConverter::Workspace* given, std::unique_ptr<Workspace>& made) const;
     std::unique_ptr<const reading::Reader> reader_;
     LineWriter writer_;
     std::size_t window_ = 128 << 10;
+};
+
+class ReadingLines::Workspace : public LineConverter::Workspace {
+public:
+    explicit Workspace(const reading::Reader& reader);
+    ~Workspace() override;
+
+private:
+    friend class ReadingLines;
+    std::unique_ptr<reading::Reader> reader;
+    std::unique_ptr<reading::ReadLine> line;
+    LineWriter::Scratch scratch;
 };
 
 } // namespace lumetra::render

@@ -165,27 +165,28 @@ std::string LineWriter::ReadingList(std::span<const std::uint16_t> readings) con
     return list + "]";
 }
 
-char* LineWriter::Write(const ReadLine& line, bool cut, std::uint64_t number, char* out) const
+char* LineWriter::Write(const ReadLine& line, bool cut, std::uint64_t number, Scratch& scratch, char* out) const
 {
     if (speller_) {
         switch (options_.format) {
-        case Format::Text: return WordText(line, 0, line.size, out);
-        case Format::Ruby: return cut ? out : WordRuby(line, out);
-        case Format::Json: return cut ? out : WordJson(line, number, out);
+        case Format::Text: return WordText(line, 0, line.size, scratch, out);
+        case Format::Ruby: return cut ? out : WordRuby(line, scratch, out);
+        case Format::Json: return cut ? out : WordJson(line, number, scratch, out);
         }
     }
     switch (options_.format) {
-    case Format::Text: return WriteText(line, 0, line.size, out);
+    case Format::Text: return WriteText(line, 0, line.size, scratch, out);
     case Format::Ruby: return cut ? out : Ruby(line, out);
     case Format::Json: return cut ? out : Json(line, number, out);
     }
     return out;
 }
 
-char* LineWriter::WriteText(const ReadLine& line, std::size_t from, std::size_t to, char* out) const
+char* LineWriter::WriteText(const ReadLine& line, std::size_t from, std::size_t to, Scratch& scratch,
+                            char* out) const
 {
     if (speller_)
-        return WordText(line, from, to, out);
+        return WordText(line, from, to, scratch, out);
     // The bulk case: each reading as rendered, the characters without one
     // as they are.
     const std::uint16_t* const syllables = line.syllables;
@@ -376,22 +377,8 @@ char* LineWriter::JsonRange(const ReadLine& line, std::size_t from, std::size_t 
     return out;
 }
 
-// One thread's line written by word.
-struct LineWriter::Spelled {
-    std::string text;
-    std::vector<Speller::Token> tokens;
-    std::vector<std::pair<std::size_t, std::size_t>> spans;
-};
-
-LineWriter::Spelled& LineWriter::ThreadSpelled()
-{
-    thread_local Spelled spelled;
-    spelled.text.clear();
-    spelled.tokens.clear();
-    return spelled;
-}
-
-std::vector<std::string> LineWriter::TextStretches(const ReadLine& line, const std::vector<std::size_t>& ends) const
+std::vector<std::string> LineWriter::TextStretches(const ReadLine& line, const std::vector<std::size_t>& ends,
+                                                  Scratch& s) const
 {
     std::vector<std::string> out;
     out.reserve(ends.size());
@@ -399,7 +386,7 @@ std::vector<std::string> LineWriter::TextStretches(const ReadLine& line, const s
         std::size_t from = 0;
         for (const std::size_t to : ends) {
             std::string stretch((line.start[to] - line.start[from]) * perByte_ + kSlack, '\0');
-            stretch.resize(static_cast<std::size_t>(WriteText(line, from, to, stretch.data()) - stretch.data()));
+            stretch.resize(static_cast<std::size_t>(WriteText(line, from, to, s, stretch.data()) - stretch.data()));
             out.push_back(std::move(stretch));
             from = to;
         }
@@ -407,8 +394,7 @@ std::vector<std::string> LineWriter::TextStretches(const ReadLine& line, const s
     }
     // By word: spelled once, cut where each stretch's first character's
     // own writing starts.
-    Spelled& s = ThreadSpelled();
-    speller_->Spell(line, s.text, nullptr, &s.spans);
+    speller_->Spell(line, s.Cleared().text, nullptr, &s.spans);
     std::size_t from = 0;
     for (const std::size_t to : ends) {
         out.emplace_back(SpelledStretch(line, s, from, to));
@@ -417,7 +403,7 @@ std::vector<std::string> LineWriter::TextStretches(const ReadLine& line, const s
     return out;
 }
 
-std::string_view LineWriter::SpelledStretch(const ReadLine& line, const Spelled& s, std::size_t from, std::size_t to)
+std::string_view LineWriter::SpelledStretch(const ReadLine& line, const Scratch& s, std::size_t from, std::size_t to)
 {
     const std::size_t context = line.context;
     const std::size_t begin = from >= line.size ? s.text.size() : s.spans[std::min(from, context)].first;
@@ -425,9 +411,9 @@ std::string_view LineWriter::SpelledStretch(const ReadLine& line, const Spelled&
     return std::string_view(s.text).substr(begin, std::max(end, begin) - begin);
 }
 
-char* LineWriter::WordText(const ReadLine& line, std::size_t from, std::size_t to, char* out) const
+char* LineWriter::WordText(const ReadLine& line, std::size_t from, std::size_t to, Scratch& s, char* out) const
 {
-    Spelled& s = ThreadSpelled();
+    s.Cleared();
     if (from == 0 && to >= line.size) {
         speller_->Spell(line, s.text, nullptr, nullptr);
         return Put(out, s.text);
@@ -436,18 +422,18 @@ char* LineWriter::WordText(const ReadLine& line, std::size_t from, std::size_t t
     return Put(out, SpelledStretch(line, s, from, to));
 }
 
-char* LineWriter::WordRuby(const ReadLine& line, char* out) const
+char* LineWriter::WordRuby(const ReadLine& line, Scratch& s, char* out) const
 {
     out = RubyOpen(line, out);
     Speller::State state;
-    out = WordRubyRange(line, 0, line.context, state, out);
+    out = WordRubyRange(line, 0, line.context, state, s, out);
     return Put(out, "</div>");
 }
 
 char* LineWriter::WordRubyRange(const ReadLine& line, std::size_t from, std::size_t to, Speller::State& state,
-                                char* out) const
+                                Scratch& s, char* out) const
 {
-    Spelled& s = ThreadSpelled();
+    s.Cleared();
     if (options_.toneColours)
         s.spans.assign(line.context + 1, {0, 0});
     speller_->Spell(line, from, to, state, s.text, &s.tokens, options_.toneColours ? &s.spans : nullptr);
@@ -488,9 +474,9 @@ char* LineWriter::WordRubyRange(const ReadLine& line, std::size_t from, std::siz
     return out;
 }
 
-char* LineWriter::WordJson(const ReadLine& line, std::uint64_t number, char* out) const
+char* LineWriter::WordJson(const ReadLine& line, std::uint64_t number, Scratch& s, char* out) const
 {
-    Spelled& s = ThreadSpelled();
+    s.Cleared();
     speller_->Spell(line, s.text, &s.tokens, nullptr);
     const std::string_view text = s.text;
     out = Put(out, "{\"line\":");
@@ -506,7 +492,7 @@ char* LineWriter::WordJson(const ReadLine& line, std::uint64_t number, char* out
     return Put(out, "]}");
 }
 
-char* LineWriter::WordJsonTokens(const ReadLine& line, const Spelled& s, bool& first, char* out) const
+char* LineWriter::WordJsonTokens(const ReadLine& line, const Scratch& s, bool& first, char* out) const
 {
     const std::string_view text = s.text;
     for (const Speller::Token& token : s.tokens) {
@@ -553,15 +539,16 @@ char* LineWriter::Continue(const ReadLine& window, std::size_t from, std::size_t
     switch (options_.format) {
     case Format::Text:
         if (!speller_)
-            return WriteText(window, from, to, out);
+            return WriteText(window, from, to, c.spelled, out);
         {
-            Spelled& s = ThreadSpelled();
+            Scratch& s = c.spelled.Cleared();
             speller_->Spell(window, from, shown, c.spell, s.text, nullptr, nullptr);
             out = Put(out, s.text);
             return last ? Put(out, window.Bytes(window.context, window.size)) : out;
         }
     case Format::Ruby:
-        return speller_ ? WordRubyRange(window, from, shown, c.spell, out) : RubyRange(window, from, shown, out);
+        return speller_ ? WordRubyRange(window, from, shown, c.spell, c.spelled, out)
+                        : RubyRange(window, from, shown, out);
     case Format::Json: {
         // The line's text after its tokens: kept on disk until then.
         std::string& spill = c.scratch;
@@ -570,7 +557,7 @@ char* LineWriter::Continue(const ReadLine& window, std::size_t from, std::size_t
         c.text.Append(spill.data(), spill.size());
         if (!speller_)
             return JsonRange(window, from, shown, c.firstToken, out);
-        Spelled& s = ThreadSpelled();
+        Scratch& s = c.spelled.Cleared();
         speller_->Spell(window, from, shown, c.spell, s.text, &s.tokens, nullptr);
         spill.resize(s.text.size() * 6 + 16);
         spill.resize(static_cast<std::size_t>(PutJson(spill.data(), s.text) - spill.data()));

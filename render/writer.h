@@ -73,16 +73,32 @@ public:
     bool NeedsSources() const { return options_.format != Format::Text; }
     const WriteOptions& Options() const { return options_; }
 
+    // What writing by word spells a line into, kept by its owner between
+    // lines so that its buffers grow only; one thread's at a time.
+    struct Scratch {
+        std::string text;
+        std::vector<Speller::Token> tokens;
+        std::vector<std::pair<std::size_t, std::size_t>> spans;
+        Scratch& Cleared()
+        {
+            text.clear();
+            tokens.clear();
+            return *this;
+        }
+    };
+
     // Writes a line read already (`cut`: it stops at an invalid sequence);
     // `number` is its line number (JSON).
-    char* Write(const reading::ReadLine& line, bool cut, std::uint64_t number, char* out) const;
+    char* Write(const reading::ReadLine& line, bool cut, std::uint64_t number, Scratch& scratch, char* out) const;
     // Writes the characters [from, to) of a line read already as text: the
     // readings the whole line gave them.
-    char* WriteText(const reading::ReadLine& line, std::size_t from, std::size_t to, char* out) const;
+    char* WriteText(const reading::ReadLine& line, std::size_t from, std::size_t to, Scratch& scratch,
+                    char* out) const;
     // The line as text in stretches, the i-th ending at character ends[i]
     // (ascending), the first starting at 0: what WriteText writes for each,
     // the line written once.
-    std::vector<std::string> TextStretches(const reading::ReadLine& line, const std::vector<std::size_t>& ends) const;
+    std::vector<std::string> TextStretches(const reading::ReadLine& line, const std::vector<std::size_t>& ends,
+                                           Scratch& scratch) const;
 
     // A line too long to hold whole, written window by window: each window
     // read with the text around it, and written from `from` to `to` (its
@@ -99,6 +115,7 @@ public:
         Speller::State spell;
         SpillFile text, written;
         std::string scratch;
+        Scratch spelled;
     };
     char* Begin(const reading::ReadLine& window, Continued& c, char* out) const;
     char* Continue(const reading::ReadLine& window, std::size_t from, std::size_t to, Continued& c, char* out) const;
@@ -106,11 +123,9 @@ public:
     void End(Continued& c, const std::function<void(const char*, std::size_t)>& write) const;
 
 private:
-    struct Spelled;
-    static Spelled& ThreadSpelled();
     // Characters [from, to) of a line spelled with spans: from the first's
     // own writing to the next's.
-    static std::string_view SpelledStretch(const reading::ReadLine& line, const Spelled& s, std::size_t from,
+    static std::string_view SpelledStretch(const reading::ReadLine& line, const Scratch& s, std::size_t from,
                                            std::size_t to);
     // A syllable as written, with the space that follows it in text; copied
     // whole, so the output needs sizeof(bytes) of slack.
@@ -124,12 +139,12 @@ private:
     char* RubyOpen(const reading::ReadLine& line, char* out) const;
     char* RubyRange(const reading::ReadLine& line, std::size_t from, std::size_t to, char* out) const;
     char* JsonRange(const reading::ReadLine& line, std::size_t from, std::size_t to, bool& first, char* out) const;
-    char* WordText(const reading::ReadLine& line, std::size_t from, std::size_t to, char* out) const;
-    char* WordRuby(const reading::ReadLine& line, char* out) const;
+    char* WordText(const reading::ReadLine& line, std::size_t from, std::size_t to, Scratch& s, char* out) const;
+    char* WordRuby(const reading::ReadLine& line, Scratch& s, char* out) const;
     char* WordRubyRange(const reading::ReadLine& line, std::size_t from, std::size_t to, Speller::State& state,
-                        char* out) const;
-    char* WordJson(const reading::ReadLine& line, std::uint64_t number, char* out) const;
-    char* WordJsonTokens(const reading::ReadLine& line, const Spelled& s, bool& first, char* out) const;
+                        Scratch& s, char* out) const;
+    char* WordJson(const reading::ReadLine& line, std::uint64_t number, Scratch& s, char* out) const;
+    char* WordJsonTokens(const reading::ReadLine& line, const Scratch& s, bool& first, char* out) const;
 
     const reading::ReadingTable* table_;
     WriteOptions options_;

@@ -9,7 +9,8 @@ namespace {
 class RuleLines : public LineConverter {
 public:
     explicit RuleLines(const Utf8Tables& tables) : utf8_(tables) {}
-    Result Convert(const char* in, std::size_t n, char* out, bool replaceInvalid, std::uint64_t) const override
+    Result Convert(Workspace*, const char* in, std::size_t n, char* out, bool replaceInvalid,
+                   std::uint64_t) const override
     {
         return utf8_.Convert(in, n, out, replaceInvalid);
     }

@@ -282,10 +282,11 @@ private:
         LineConverter::Result result{};
         Position::Delta delta;
         std::uint64_t firstLine = 1;
+        LineConverter::Workspace* workspace = nullptr; // the thread slot's
 
         void Run(const LineConverter& rule, bool replace)
         {
-            result = rule.Convert(data, size, out, replace, firstLine);
+            result = rule.Convert(workspace, data, size, out, replace, firstLine);
             delta =
                 Position::Measure(result.lineFeeds, result.lastLineFeed ? result.lastLineFeed + 1 : data, result.stop);
         }
@@ -475,6 +476,9 @@ private:
             if (outputs_[k].size() < utf8_->OutputBound(part.size))
                 outputs_[k] = BigBuffer(utf8_->OutputBound(std::max(part.size, capacity_)));
             part.out = outputs_[k].get();
+            if (!workspaces_[k])
+                workspaces_[k] = utf8_->NewWorkspace();
+            part.workspace = workspaces_[k].get();
             if (utf8_->NumbersLines()) {
                 part.firstLine = line;
                 if (k + 1 < count) // (the last part's lines number no part after it)
@@ -496,8 +500,10 @@ private:
                 convertedSize_ = bound;
             }
             Keep(bytes_.data(), bytes_.size());
-            const LineConverter::Result r =
-                utf8_->Convert(bytes_.data(), bytes_.size(), converted_.get(), true, position_.line);
+            if (!workspaces_[0])
+                workspaces_[0] = utf8_->NewWorkspace();
+            const LineConverter::Result r = utf8_->Convert(workspaces_[0].get(), bytes_.data(), bytes_.size(),
+                                                           converted_.get(), true, position_.line);
             out.Write(converted_.get(), static_cast<std::size_t>(r.out - converted_.get()));
             return;
         }
@@ -536,6 +542,8 @@ private:
     std::size_t capacity_ = 0;
     std::array<Part, kMaxThreads> parts_;
     std::array<BigBuffer, kMaxThreads> outputs_;   // allocated once and not cleared, as the input
+    // Each part's workspace, made on first use and kept for the next pieces.
+    std::array<std::unique_ptr<LineConverter::Workspace>, kMaxThreads> workspaces_;
     std::vector<std::unique_ptr<Worker>> workers_; // started as parts need them
     // The threads that may convert: one per CPU, fewer once one cannot start.
     std::size_t threads_ = std::min(CpuCount(), kMaxThreads);

@@ -40,7 +40,7 @@ Converted Convert(const WriteOptions& style, const std::string& in, bool replace
 {
     const ReadingLines a(Fixture(), {}, style);
     std::string out(a.OutputBound(in.size()), '\0');
-    const lumetra::LineConverter::Result r = a.Convert(in.data(), in.size(), out.data(), replace, 1);
+    const lumetra::LineConverter::Result r = a.Convert(nullptr, in.data(), in.size(), out.data(), replace, 1);
     out.resize(static_cast<std::size_t>(r.out - out.data()));
     return {out, static_cast<std::size_t>(r.stop - in.data()), r.invalid, r.lineFeeds};
 }

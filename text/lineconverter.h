@@ -9,9 +9,19 @@ namespace lumetra {
 
 // Converts stretches of UTF-8 text, normally whole lines, for the streaming
 // converter of files and pipes; Convert must be safe to call from several
-// threads at once.
+// threads at once, each with its own workspace.
 class LineConverter {
 public:
+    // What a converter works in between calls (buffers that grow only, its
+    // per-call state), made by NewWorkspace and held by the caller: one per
+    // thread that converts, used by one call at a time.
+    class Workspace {
+    public:
+        virtual ~Workspace() = default;
+    };
+    // Null for a converter that needs none.
+    virtual std::unique_ptr<Workspace> NewWorkspace() const { return nullptr; }
+
     struct Result {
         const char* stop; // end of input consumed (the bad byte when invalid)
         char* out;        // end of output written
@@ -27,8 +37,9 @@ public:
     // otherwise conversion stops at the first invalid byte, what precedes it
     // written. A sequence cut short by the end of the input is invalid.
     // `firstLine` is the number of the line `in` starts (1 for the first of
-    // an input), for converters that number lines.
-    virtual Result Convert(const char* in, std::size_t n, char* out, bool replaceInvalid,
+    // an input), for converters that number lines. `workspace` is one
+    // NewWorkspace made (null: the call makes its own, at some cost).
+    virtual Result Convert(Workspace* workspace, const char* in, std::size_t n, char* out, bool replaceInvalid,
                            std::uint64_t firstLine) const = 0;
     virtual std::size_t OutputBound(std::size_t n) const = 0;
     // How a piece of input is shared between threads: each helper's part is
