@@ -47,7 +47,15 @@ const char* const kUsage =
     "                       instead of its one stored reading; only Chinese\n"
     "                       characters are converted\n"
     "      --tone=STYLE     marks (default: zhōng guó), numbers (zhong1 guo2,\n"
-    "                       5 for the neutral tone: xi5) or none (zhong guo)\n"
+    "                       5 for the neutral tone: xi5), none (zhong guo) or\n"
+    "                       after-vowel (zho1ng guo2: the digit after the\n"
+    "                       letter that carries the mark, none for the neutral tone)\n"
+    "      --form=FORM      pinyin (default), initials (zh g), finals (ōng uó),\n"
+    "                       first-letters (z g) or zhuyin (ㄓㄨㄥ ㄍㄨㄛˊ); strictly,\n"
+    "                       y and w are no initials and finals are written in\n"
+    "                       full (yǒu: iǒu, guì: uèi)\n"
+    "      --y-w-initials   initials and finals: y and w count as initials\n"
+    "                       (yǒu: y ǒu)\n"
     "      --v              write ü as v (lv4, nv3); with --tone=numbers or none\n"
     "      --format=FORMAT  text (default: each character's reading and a space),\n"
     "                       ruby (an HTML page: <ruby>字<rt>zì</rt></ruby>) or\n"
@@ -138,7 +146,15 @@ constexpr std::pair<const char*, InputEncoding> kEncodings[] = {
     {"utf-16", InputEncoding::Utf16},    {"utf16", InputEncoding::Utf16},      {"utf-16le", InputEncoding::Utf16LE},
     {"utf16le", InputEncoding::Utf16LE}, {"utf-16be", InputEncoding::Utf16BE}, {"utf16be", InputEncoding::Utf16BE}};
 constexpr std::pair<const char*, render::ToneStyle> kTones[] = {
-    {"marks", render::ToneStyle::Marks}, {"numbers", render::ToneStyle::Numbers}, {"none", render::ToneStyle::None}};
+    {"marks", render::ToneStyle::Marks},
+    {"numbers", render::ToneStyle::Numbers},
+    {"none", render::ToneStyle::None},
+    {"after-vowel", render::ToneStyle::AfterVowel}};
+constexpr std::pair<const char*, render::SyllableForm> kForms[] = {{"pinyin", render::SyllableForm::Whole},
+                                                                  {"initials", render::SyllableForm::Initial},
+                                                                  {"finals", render::SyllableForm::Final},
+                                                                  {"first-letters", render::SyllableForm::FirstLetter},
+                                                                  {"zhuyin", render::SyllableForm::Zhuyin}};
 constexpr std::pair<const char*, render::Format> kFormats[] = {
     {"text", render::Format::Text}, {"ruby", render::Format::Ruby}, {"json", render::Format::Json}};
 constexpr std::pair<const char*, InvalidInput> kInvalid[] = {{"error", InvalidInput::Error},
@@ -168,7 +184,9 @@ enum LongOnly {
     kByWord,
     kPinyinFor,
     kBlankFor,
-    kAnswerKey
+    kAnswerKey,
+    kForm,
+    kYwInitials
 };
 
 constexpr option kLongOptions[] = {{"output", required_argument, nullptr, 'o'},
@@ -197,6 +215,8 @@ constexpr option kLongOptions[] = {{"output", required_argument, nullptr, 'o'},
                                    {"pinyin-for", required_argument, nullptr, kPinyinFor},
                                    {"blank-for", required_argument, nullptr, kBlankFor},
                                    {"answer-key", no_argument, nullptr, kAnswerKey},
+                                   {"form", required_argument, nullptr, kForm},
+                                   {"y-w-initials", no_argument, nullptr, kYwInitials},
                                    {nullptr, 0, nullptr, 0}};
 
 } // namespace
@@ -288,8 +308,13 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             break;
         case kTone:
             if (!Lookup(value, kTones, set.write.tone))
-                return bad("unknown tone style '" + value + "' (marks, numbers or none)");
+                return bad("unknown tone style '" + value + "' (marks, numbers, none or after-vowel)");
             break;
+        case kForm:
+            if (!Lookup(value, kForms, set.write.form))
+                return bad("unknown form '" + value + "' (pinyin, initials, finals, first-letters or zhuyin)");
+            break;
+        case kYwInitials: set.write.ywInitials = true; break;
         case kFormat:
             if (!Lookup(value, kFormats, set.write.format))
                 return bad("unknown format '" + value + "' (text, ruby or json)");
@@ -345,6 +370,11 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                                                            : nullptr;
     if (pageOption && set.write.format != render::Format::Ruby)
         return bad(std::string(pageOption) + " needs --format=ruby");
+    if (set.write.ywInitials && set.write.form != render::SyllableForm::Initial &&
+        set.write.form != render::SyllableForm::Final)
+        return bad("--y-w-initials needs --form=initials or --form=finals");
+    if (set.read.byWord && set.write.form != render::SyllableForm::Whole)
+        return bad("--by-word writes whole pinyin (not with --form)");
     if (set.write.v && set.write.tone == render::ToneStyle::Marks)
         return bad("--v needs --tone=numbers or --tone=none (tone marks are written on ü)");
     return o;

@@ -100,7 +100,145 @@ std::string RenderSyllable(std::string_view syllable, ToneStyle style, bool v)
     }
     if (style == ToneStyle::Numbers)
         out += static_cast<char>('0' + tone);
+    if (style == ToneStyle::AfterVowel && tone != 5 && !letters.empty()) {
+        // After the letter the mark would go on: the vowel, else the m or n.
+        std::size_t at = MarkedVowel(letters);
+        if (at == std::string_view::npos)
+            at = letters.find_first_of("mn");
+        if (at != std::string_view::npos) {
+            // Where that letter ends in `out` (ü is two bytes).
+            std::size_t bytes = 0;
+            for (std::size_t i = 0; i <= at; ++i)
+                bytes += letters[i] == 'v' && !v ? 2 : 1;
+            out.insert(bytes, 1, static_cast<char>('0' + tone));
+        }
+    }
     return out;
+}
+
+namespace {
+
+// A syllable's letters (v for ü) cut into initial and final.
+struct Parts {
+    std::string_view initial;
+    std::string final; // strict: the final it is spelled from
+};
+
+Parts Split(std::string_view letters, bool strict)
+{
+    static constexpr std::string_view kDouble[] = {"zh", "ch", "sh"};
+    static constexpr std::string_view kSingle = "bpmfdtnlgkhjqxrzcs";
+    Parts p;
+    for (const std::string_view d : kDouble)
+        if (letters.substr(0, 2) == d)
+            p.initial = d;
+    if (p.initial.empty() && !letters.empty() &&
+        (kSingle.find(letters[0]) != std::string_view::npos ||
+         (!strict && (letters[0] == 'y' || letters[0] == 'w'))))
+        p.initial = letters.substr(0, 1);
+    std::string_view rest = letters.substr(p.initial.size());
+    if (rest.empty() || rest.find_first_of("aeiouv") == std::string_view::npos) {
+        if (!(p.initial == "h" && (rest == "m" || rest == "ng"))) // hm, hng: h and a syllabic nasal
+            return {{}, std::string(letters)};                     // m, n, ng, r: a final alone
+    }
+    std::string f(rest);
+    if (!strict)
+        return {p.initial, f};
+    if (letters[0] == 'y') {
+        // yi yin ying: i...; yu yue yuan yun: ü...; ya you yan ...: i + rest.
+        if (rest.substr(0, 2) == "yi")
+            f = rest.substr(1);
+        else if (rest.substr(0, 2) == "yu")
+            f = "v" + std::string(rest.substr(2));
+        else
+            f = "i" + std::string(rest.substr(1));
+    } else if (letters[0] == 'w') {
+        f = rest == "wu" ? std::string("u") : "u" + std::string(rest.substr(1));
+    } else if (!p.initial.empty() && std::string_view("jqx").find(p.initial[0]) != std::string_view::npos &&
+               !f.empty() && f[0] == 'u') {
+        f[0] = 'v'; // ju is jü
+    }
+    // The contracted finals written in full.
+    if (f == "iu")
+        f = "iou";
+    else if (f == "ui")
+        f = "uei";
+    else if (f == "un")
+        f = "uen";
+    return p.initial.empty() ? Parts{{}, f} : Parts{p.initial, f};
+}
+
+// Bopomofo for an initial and a strict final; empty where there is none.
+std::string Zhuyin(std::string_view initial, std::string final)
+{
+    static constexpr std::pair<std::string_view, std::string_view> kInitials[] = {
+        {"b", "ㄅ"}, {"p", "ㄆ"}, {"m", "ㄇ"}, {"f", "ㄈ"}, {"d", "ㄉ"}, {"t", "ㄊ"}, {"n", "ㄋ"},
+        {"l", "ㄌ"}, {"g", "ㄍ"}, {"k", "ㄎ"}, {"h", "ㄏ"}, {"j", "ㄐ"}, {"q", "ㄑ"}, {"x", "ㄒ"},
+        {"zh", "ㄓ"}, {"ch", "ㄔ"}, {"sh", "ㄕ"}, {"r", "ㄖ"}, {"z", "ㄗ"}, {"c", "ㄘ"}, {"s", "ㄙ"}};
+    // What follows the medial, or stands alone.
+    static constexpr std::pair<std::string_view, std::string_view> kRhymes[] = {
+        {"a", "ㄚ"}, {"o", "ㄛ"}, {"e", "ㄜ"}, {"ai", "ㄞ"}, {"ei", "ㄟ"}, {"ao", "ㄠ"}, {"ou", "ㄡ"},
+        {"an", "ㄢ"}, {"en", "ㄣ"}, {"ang", "ㄤ"}, {"eng", "ㄥ"}, {"er", "ㄦ"}, {"r", "ㄦ"},
+        {"m", "ㄇ"}, {"n", "ㄋ"}, {"ng", "ㄫ"}, {"", ""}};
+    static constexpr std::string_view kApical[] = {"zh", "ch", "sh", "r", "z", "c", "s"};
+    std::string out;
+    for (const auto& [latin, bopomofo] : kInitials)
+        if (initial == latin)
+            out = bopomofo;
+    if (out.empty() && !initial.empty())
+        return {};
+    if (final == "i" && std::find(std::begin(kApical), std::end(kApical), initial) != std::end(kApical))
+        return out; // zhi, si: the initial alone
+    // ong and iong are ueng and üeng; in, ing and ün a medial and en, eng.
+    if (final == "ong")
+        final = "ueng";
+    else if (final == "iong")
+        final = "veng";
+    else if (final == "in" || final == "ing" || final == "vn")
+        final.insert(1, "e");
+    std::string_view rest = final;
+    if (!rest.empty() && (rest[0] == 'i' || rest[0] == 'u' || rest[0] == 'v')) {
+        out += rest[0] == 'i' ? "ㄧ" : rest[0] == 'u' ? "ㄨ" : "ㄩ";
+        rest.remove_prefix(1);
+        if (rest == "e" && final[0] != 'u')
+            return out + "ㄝ"; // ie, üe: ê
+    }
+    for (const auto& [latin, bopomofo] : kRhymes)
+        if (rest == latin)
+            return out + std::string(bopomofo);
+    return {};
+}
+
+} // namespace
+
+std::string RenderSyllable(std::string_view syllable, const SyllableStyle& style)
+{
+    if (style.form == SyllableForm::Whole)
+        return RenderSyllable(syllable, style.tone, style.v);
+    if (syllable.empty() || syllable.back() < '1' || syllable.back() > '5')
+        return std::string(syllable);
+    const char tone = syllable.back();
+    const std::string_view letters = syllable.substr(0, syllable.size() - 1);
+    switch (style.form) {
+    case SyllableForm::Whole: break;
+    case SyllableForm::FirstLetter: return std::string(letters.substr(0, 1));
+    case SyllableForm::Initial: return std::string(Split(letters, !style.ywInitials).initial);
+    case SyllableForm::Final: {
+        const Parts p = Split(letters, !style.ywInitials);
+        return RenderSyllable(p.final + tone, style.tone, style.v);
+    }
+    case SyllableForm::Zhuyin: {
+        const Parts p = Split(letters, true);
+        std::string z = Zhuyin(p.initial, p.final);
+        if (z.empty())
+            return RenderSyllable(syllable, style.tone, style.v); // no bopomofo for it: as pinyin
+        if (style.tone == ToneStyle::None)
+            return z;
+        static constexpr std::string_view kTones[] = {"", "ˊ", "ˇ", "ˋ"};
+        return tone == '5' ? "˙" + z : z + std::string(kTones[tone - '1']);
+    }
+    }
+    return std::string(syllable);
 }
 
 std::string SyllableFromMarked(std::u16string_view reading)

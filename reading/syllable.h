@@ -5,7 +5,31 @@
 
 namespace lumetra::reading {
 
-enum class ToneStyle { Marks, Numbers, None };
+enum class ToneStyle {
+    Marks,
+    Numbers,
+    None,
+    AfterVowel, // the tone digit after the letter that would carry the mark: zho1ng, lü4, the neutral tone none
+};
+
+// What of a syllable is written (README "Styles"):
+// - Whole: the syllable;
+// - Initial: its initial (zh, b), empty where it has none; strictly, y and
+//   w are no initials (yī, wǔ have none), with `ywInitials` they are;
+// - Final: the rest with the tone: strictly the final the syllable is
+//   spelled from (yī i, yǒu iǒu, liù iòu, guì uèi, lùn uèn, jú ǘ), with
+//   `ywInitials` the letters after the initial as written (yǒu ǒu, jú ú);
+// - FirstLetter: the first letter (z for zhōng);
+// - Zhuyin: bopomofo, the tone after it (ˊ ˇ ˋ, none for the first) and the
+//   light tone's dot before it (˙ㄉㄜ); no tone with ToneStyle::None.
+enum class SyllableForm { Whole, Initial, Final, FirstLetter, Zhuyin };
+
+struct SyllableStyle {
+    ToneStyle tone = ToneStyle::Marks;
+    bool v = false;
+    SyllableForm form = SyllableForm::Whole;
+    bool ywInitials = false;
+};
 
 // Writes a syllable given as letters and a tone digit ("zhong1", "lv4",
 // "xi5"; v stands for ü) in UTF-8:
@@ -18,6 +42,8 @@ enum class ToneStyle { Marks, Numbers, None };
 // With `v`, ü is written v ("lv4"). A name without a tone digit is written
 // as it is.
 std::string RenderSyllable(std::string_view syllable, ToneStyle style, bool v);
+// The syllable in a form (Whole: as above).
+std::string RenderSyllable(std::string_view syllable, const SyllableStyle& style);
 
 // The inverse for readings written with tone marks or a final digit
 // ("zhōng", "jun1", "de", "lüè"): letters with ü as v, then the tone.

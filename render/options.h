@@ -7,6 +7,7 @@
 
 namespace lumetra::render {
 
+using reading::SyllableForm;
 using reading::ToneStyle;
 
 enum class Format {
@@ -36,12 +37,15 @@ struct WriteOptions {
     // Pages: the text once more at the end, after a page break, every
     // character with its pinyin (the worksheet's key).
     bool answerKey = false;
+    SyllableForm form = SyllableForm::Whole; // what of each syllable is written
+    bool ywInitials = false;                 // Initial and Final forms: y and w count as initials
 
     static bool Listed(const std::u32string& list, char32_t c)
     {
         return std::binary_search(list.begin(), list.end(), c);
     }
     bool Worksheet() const { return !pinyinFor.empty() || !blankFor.empty(); }
+    reading::SyllableStyle Syllables() const { return {tone, v, form, ywInitials}; }
 };
 
 } // namespace lumetra::render

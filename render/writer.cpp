@@ -66,7 +66,7 @@ LineWriter::LineWriter(const reading::Reader& reader, const WriteOptions& option
     std::size_t longest = 0;
     std::unordered_map<std::string, std::uint32_t> spellings, lettersKeys;
     for (std::size_t i = 0; i < reader.SyllableCount(); ++i) {
-        std::string s = RenderSyllable(reader.SyllableName(i), options.tone, options.v);
+        std::string s = RenderSyllable(reader.SyllableName(i), options.Syllables());
         if (options.format == Format::Text)
             s += ' ';
         Rendered r{};

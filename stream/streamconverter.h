@@ -69,7 +69,7 @@ struct StreamSettings {
     bool WindowRule() const
     {
         return !InContext() && write.tone == ToneStyle::Marks && !write.v && write.format == Format::Text &&
-               !read.sandhi;
+               write.form == render::SyllableForm::Whole && !read.sandhi;
     }
 };
 

@@ -43,6 +43,87 @@ TEST(Syllable, RenderedInEachStyle)
     }
 }
 
+TEST(Syllable, ToneDigitAfterTheMarkedLetter)
+{
+    const struct {
+        const char* syllable;
+        bool v;
+        const char* written;
+    } cases[] = {
+        {"zhong4", false, "zho4ng"}, {"liu2", false, "liu2"}, {"dou1", false, "do1u"}, {"lve4", false, "lüe4"},
+        {"lve4", true, "lve4"},      {"nv3", false, "nü3"},   {"de5", false, "de"},    {"ng2", false, "n2g"},
+        {"hm1", false, "hm1"},       {"er2", false, "e2r"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RenderSyllable(c.syllable, ToneStyle::AfterVowel, c.v), c.written) << c.syllable;
+}
+
+TEST(Syllable, InitialsFinalsFirstLettersAndZhuyin)
+{
+    // Strict: y and w are no initials, finals in full; loose: as written.
+    const struct {
+        const char* syllable;
+        const char* initial;
+        const char* final;
+        const char* looseInitial;
+        const char* looseFinal;
+        const char* zhuyin;
+    } cases[] = {
+        {"zhong1", "zh", "ōng", "zh", "ōng", "ㄓㄨㄥ"},
+        {"yi1", "", "ī", "y", "ī", "ㄧ"},
+        {"you3", "", "iǒu", "y", "ǒu", "ㄧㄡˇ"},
+        {"yu2", "", "ǘ", "y", "ú", "ㄩˊ"},
+        {"yue4", "", "üè", "y", "uè", "ㄩㄝˋ"},
+        {"yong3", "", "iǒng", "y", "ǒng", "ㄩㄥˇ"},
+        {"ying2", "", "íng", "y", "íng", "ㄧㄥˊ"},
+        {"wu3", "", "ǔ", "w", "ǔ", "ㄨˇ"},
+        {"wei4", "", "uèi", "w", "èi", "ㄨㄟˋ"},
+        {"weng1", "", "uēng", "w", "ēng", "ㄨㄥ"},
+        {"liu4", "l", "iòu", "l", "iù", "ㄌㄧㄡˋ"},
+        {"gui4", "g", "uèi", "g", "uì", "ㄍㄨㄟˋ"},
+        {"lun2", "l", "uén", "l", "ún", "ㄌㄨㄣˊ"},
+        {"ju2", "j", "ǘ", "j", "ú", "ㄐㄩˊ"},
+        {"xun4", "x", "ǜn", "x", "ùn", "ㄒㄩㄣˋ"},
+        {"lve4", "l", "üè", "l", "üè", "ㄌㄩㄝˋ"},
+        {"nv3", "n", "ǚ", "n", "ǚ", "ㄋㄩˇ"},
+        {"shi4", "sh", "ì", "sh", "ì", "ㄕˋ"},
+        {"zi5", "z", "i", "z", "i", "˙ㄗ"},
+        {"bo2", "b", "ó", "b", "ó", "ㄅㄛˊ"},
+        {"jie3", "j", "iě", "j", "iě", "ㄐㄧㄝˇ"},
+        {"xin1", "x", "īn", "x", "īn", "ㄒㄧㄣ"},
+        {"er2", "", "ér", "", "ér", "ㄦˊ"},
+        {"r5", "", "r", "", "r", "˙ㄦ"},
+        {"m2", "", "\u1E3F", "", "\u1E3F", "ㄇˊ"},
+        {"ng2", "", "\u0144g", "", "\u0144g", "ㄫˊ"},
+        {"hm1", "h", "m\u0304", "h", "m\u0304", "ㄏㄇ"},
+        {"xx5", "", "xx", "", "xx", "xx"}, // no vowel, no bopomofo: as it is
+    };
+    const auto as = [](SyllableForm form, bool loose) {
+        SyllableStyle s;
+        s.form = form;
+        s.ywInitials = loose;
+        return s;
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RenderSyllable(c.syllable, as(SyllableForm::Initial, false)), c.initial) << c.syllable;
+        EXPECT_EQ(RenderSyllable(c.syllable, as(SyllableForm::Final, false)), c.final) << c.syllable;
+        EXPECT_EQ(RenderSyllable(c.syllable, as(SyllableForm::Initial, true)), c.looseInitial) << c.syllable;
+        EXPECT_EQ(RenderSyllable(c.syllable, as(SyllableForm::Final, true)), c.looseFinal) << c.syllable;
+        EXPECT_EQ(RenderSyllable(c.syllable, as(SyllableForm::Zhuyin, false)), c.zhuyin) << c.syllable;
+        EXPECT_EQ(RenderSyllable(c.syllable, as(SyllableForm::FirstLetter, false)),
+                  std::string(c.syllable).substr(0, 1))
+            << c.syllable;
+    }
+    // Tone styles apply to finals; none leaves bopomofo bare.
+    SyllableStyle numbers = as(SyllableForm::Final, false);
+    numbers.tone = ToneStyle::Numbers;
+    numbers.v = true;
+    EXPECT_EQ(RenderSyllable("xue2", numbers), "ve2");
+    SyllableStyle bare = as(SyllableForm::Zhuyin, false);
+    bare.tone = ToneStyle::None;
+    EXPECT_EQ(RenderSyllable("men5", bare), "ㄇㄣ");
+}
+
 TEST(Syllable, ReadFromToneMarksOrDigits)
 {
     const struct {
