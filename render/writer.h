@@ -72,6 +72,8 @@ public:
     bool EndsEveryLine() const { return options_.format != Format::Text; }
     bool NeedsSources() const { return options_.format != Format::Text; }
     const WriteOptions& Options() const { return options_; }
+    // The speller by word, or null.
+    const Speller* Spelling() const { return speller_.get(); }
 
     // What writing by word spells a line into, kept by its owner between
     // lines so that its buffers grow only; one thread's at a time.

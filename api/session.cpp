@@ -1,0 +1,228 @@
+#include "api/session.h"
+
+#include "reading/reader.h"
+#include "reading/readingtable.h"
+#include "reading/readline.h"
+#include "render/speller.h"
+#include "stream/defaultrule.h"
+#include "text/encoding.h"
+
+namespace lumetra::api {
+
+namespace {
+
+bool ValidUtf8(std::string_view text)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = p + text.size();
+    while (p < end) {
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        }
+        const Utf8Sequence s = ScanUtf8(p, static_cast<std::size_t>(end - p));
+        if (!s.valid)
+            return false;
+        p += s.length;
+    }
+    return true;
+}
+
+bool InContext(const EngineData& engine, const lumetra_style& style)
+{
+    return (style.flags & (LUMETRA_CONTEXT | LUMETRA_NAMES | LUMETRA_BY_WORD)) || engine.user;
+}
+
+reading::ReadOptions Reading(const lumetra_style& style)
+{
+    reading::ReadOptions read;
+    read.sandhi = style.flags & LUMETRA_SANDHI;
+    read.names = style.flags & LUMETRA_NAMES;
+    read.byWord = style.flags & LUMETRA_BY_WORD;
+    return read;
+}
+
+render::WriteOptions Writing(const lumetra_style& style)
+{
+    render::WriteOptions write;
+    write.tone = static_cast<render::ToneStyle>(style.tone); // the same order
+    write.v = style.flags & LUMETRA_V;
+    write.byWord = style.flags & LUMETRA_BY_WORD;
+    write.form = static_cast<render::SyllableForm>(style.form);
+    write.ywInitials = style.flags & LUMETRA_Y_W_INITIALS;
+    return write;
+}
+
+static_assert(static_cast<int>(reading::ToneStyle::AfterVowel) == LUMETRA_TONE_AFTER_VOWEL);
+static_assert(static_cast<int>(reading::SyllableForm::Zhuyin) == LUMETRA_FORM_ZHUYIN);
+static_assert(static_cast<int>(reading::Source::Name) == LUMETRA_SOURCE_NAME);
+
+std::uint8_t Kind(const reading::ReadWord& w)
+{
+    switch (w.kind) {
+    case reading::ReadWord::Alone: return LUMETRA_WORD_ALONE;
+    case reading::ReadWord::Pair:
+    case reading::ReadWord::Word: return LUMETRA_WORD_TABLE;
+    case reading::ReadWord::User: return LUMETRA_WORD_USER;
+    case reading::ReadWord::Name: return LUMETRA_WORD_NAME;
+    }
+    return LUMETRA_WORD_TABLE;
+}
+
+} // namespace
+
+Session::Session(std::shared_ptr<const EngineData> engine, const lumetra_style& style)
+    : engine_(std::move(engine)),
+      style_(style)
+{
+    const bool context = InContext(*engine_, style_);
+    lines_ = std::make_unique<render::ReadingLines>(context ? engine_->table : engine_->window, Reading(style_),
+                                                    Writing(style_), context ? engine_->user : nullptr);
+    workspace_ = std::make_unique<render::ReadingLines::Workspace>(lines_->Reader());
+    if (!context && style_.tone == LUMETRA_TONE_MARKS && style_.form == LUMETRA_FORM_PINYIN &&
+        !(style_.flags & (LUMETRA_V | LUMETRA_SANDHI)))
+        rule_ = stream::DefaultRuleLines(stream::RuleScope::Everything);
+    const reading::Reader& reader = lines_->Reader();
+    const reading::SyllableStyle syllables = Writing(style_).Syllables();
+    written_.reserve(reader.SyllableCount());
+    for (std::size_t id = 0; id < reader.SyllableCount(); ++id)
+        written_.push_back(reading::RenderSyllable(reader.SyllableName(id), syllables));
+}
+
+template <class Line>
+bool Session::ForEachLine(std::string_view text, Line&& line)
+{
+    if ((style_.flags & LUMETRA_STRICT_UTF8) && !ValidUtf8(text))
+        return false;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t lf = text.find('\n', from);
+        line(text.substr(from, lf == std::string_view::npos ? std::string_view::npos : lf - from), from);
+        if (lf == std::string_view::npos)
+            return true;
+        from = lf + 1;
+    }
+}
+
+lumetra_status Session::Convert(std::string_view text)
+{
+    if ((style_.flags & LUMETRA_STRICT_UTF8) && !ValidUtf8(text))
+        return LUMETRA_E_UTF8;
+    if (!rule_) {
+        output_ = lines_->ConvertText(*workspace_, text);
+        return LUMETRA_OK;
+    }
+    output_.resize(rule_->OutputBound(text.size()));
+    const LineConverter::Result r = rule_->Convert(nullptr, text.data(), text.size(), output_.data(), true, 1);
+    output_.resize(static_cast<std::size_t>(r.out - output_.data()));
+    return LUMETRA_OK;
+}
+
+lumetra_status Session::Annotate(std::string_view text)
+{
+    chars_.clear();
+    candidates_.clear();
+    const reading::ReadingTable& table = lines_->Reader().Table();
+    const bool ok = ForEachLine(text, [&](std::string_view bytes, std::size_t at) {
+        if (at > 0) { // the line feed before it
+            lumetra_char lf{};
+            lf.begin = static_cast<std::uint32_t>(at - 1);
+            lf.end = static_cast<std::uint32_t>(at);
+            chars_.push_back(lf);
+        }
+        const reading::ReadLine& line = lines_->Read(*workspace_, bytes, true);
+        std::size_t word = 0;
+        for (std::size_t k = 0; k < line.size; ++k) {
+            lumetra_char c{};
+            c.begin = static_cast<std::uint32_t>(at + line.start[k]);
+            c.end = static_cast<std::uint32_t>(at + line.start[k + 1]);
+            const std::uint16_t id = k < line.context ? line.syllables[k] : reading::ReadLine::kNoSyllable;
+            if (id != reading::ReadLine::kNoSyllable) {
+                c.reading = written_[id].c_str();
+                c.reading_size = static_cast<std::uint32_t>(written_[id].size());
+                c.source = static_cast<std::uint8_t>(line.sources[k]);
+                // Its readings in common use, the chosen one first, each
+                // written form once.
+                c.first_candidate = static_cast<std::uint32_t>(candidates_.size());
+                candidates_.push_back(id);
+                const reading::ReadingTable::Readings all = table.CharacterReadings(*line.entries[k]);
+                const std::size_t common = all.common > 0 ? all.common : all.all.size();
+                for (std::size_t r = 0; r < common && r < all.all.size(); ++r) {
+                    const std::uint16_t other = all.all[r];
+                    bool seen = false;
+                    for (std::size_t m = c.first_candidate; m < candidates_.size() && !seen; ++m)
+                        seen = written_[candidates_[m]] == written_[other];
+                    if (!seen)
+                        candidates_.push_back(other);
+                }
+                c.candidate_count = static_cast<std::uint16_t>(candidates_.size() - c.first_candidate);
+                while (word < line.wordCount && line.words[word].end <= k)
+                    ++word;
+                c.word_start = word < line.wordCount && line.words[word].begin == k &&
+                               line.words[word].end - line.words[word].begin >= 2;
+            }
+            chars_.push_back(c);
+        }
+    });
+    return ok ? LUMETRA_OK : LUMETRA_E_UTF8;
+}
+
+lumetra_status Session::Words(std::string_view text)
+{
+    words_.clear();
+    wordText_.clear();
+    spelled_.clear();
+    const render::Speller* speller = lines_->Writer().Spelling();
+    const bool ok = ForEachLine(text, [&](std::string_view bytes, std::size_t at) {
+        const reading::ReadLine& line = lines_->Read(*workspace_, bytes, false);
+        // The cut word that holds character k.
+        std::size_t word = 0;
+        const auto wordAt = [&](std::size_t k) -> const reading::ReadWord* {
+            while (word < line.wordCount && line.words[word].end <= k)
+                ++word;
+            return word < line.wordCount && line.words[word].begin <= k ? &line.words[word] : nullptr;
+        };
+        const auto add = [&](std::size_t from, std::size_t to, const reading::ReadWord* w, std::string_view written) {
+            lumetra_word out{};
+            out.begin = static_cast<std::uint32_t>(at + line.start[from]);
+            out.end = static_cast<std::uint32_t>(at + line.start[to]);
+            out.kind = w ? Kind(*w) : static_cast<std::uint8_t>(LUMETRA_WORD_OTHER);
+            out.word_class = w ? w->wordClass : 0;
+            wordText_.emplace_back(spelled_.size(), written.size());
+            spelled_ += written;
+            words_.push_back(out);
+        };
+        if (speller) {
+            scratch_.Cleared();
+            speller->Spell(line, scratch_.text, &scratch_.tokens, nullptr);
+            for (const render::Speller::Token& t : scratch_.tokens)
+                add(t.begin, t.end, t.word ? wordAt(t.begin) : nullptr,
+                    std::string_view(scratch_.text).substr(t.at, t.length));
+            return;
+        }
+        std::size_t k = 0;
+        std::string syllables;
+        while (k < line.context) {
+            if (const reading::ReadWord* w = wordAt(k); w && w->begin == k) {
+                syllables.clear();
+                for (std::size_t j = w->begin; j < w->end; ++j)
+                    syllables += written_[line.syllables[j]];
+                add(k, w->end, w, syllables);
+                k = w->end;
+                continue;
+            }
+            std::size_t j = k + 1; // text not read, up to the next word
+            while (j < line.context && !(wordAt(j) && wordAt(j)->begin == j))
+                ++j;
+            add(k, j, nullptr, line.Bytes(k, j));
+            k = j;
+        }
+    });
+    for (std::size_t i = 0; i < words_.size(); ++i) {
+        words_[i].written = spelled_.c_str() + wordText_[i].first;
+        words_[i].written_size = static_cast<std::uint32_t>(wordText_[i].second);
+    }
+    return ok ? LUMETRA_OK : LUMETRA_E_UTF8;
+}
+
+} // namespace lumetra::api
