@@ -253,6 +253,56 @@ lumetra_status lumetra_words(lumetra_session* session, const char* utf8, size_t 
     });
 }
 
+lumetra_status lumetra_sort_key(lumetra_session* session, const char* utf8, size_t size, const char** key,
+                                size_t* key_size)
+{
+    if (!session || !key || !key_size || (!utf8 && size > 0))
+        return LUMETRA_E_ARGUMENT;
+    return Guard(nullptr, [&] {
+        const lumetra_status status = session->session.SortKey(std::string_view(utf8 ? utf8 : "", size));
+        *key = status == LUMETRA_OK ? session->session.Key().data() : nullptr;
+        *key_size = status == LUMETRA_OK ? session->session.Key().size() : 0;
+        return status;
+    });
+}
+
+lumetra_status lumetra_compare(lumetra_session* session, const char* a, size_t a_size, const char* b, size_t b_size,
+                               int* result)
+{
+    if (!session || !result || (!a && a_size > 0) || (!b && b_size > 0))
+        return LUMETRA_E_ARGUMENT;
+    return Guard(nullptr, [&] {
+        lumetra_status status = session->session.SortKey(std::string_view(a ? a : "", a_size));
+        if (status != LUMETRA_OK)
+            return status;
+        const std::string first = session->session.Key();
+        status = session->session.SortKey(std::string_view(b ? b : "", b_size));
+        if (status != LUMETRA_OK)
+            return status;
+        const int c = first.compare(session->session.Key());
+        *result = c < 0 ? -1 : c > 0 ? 1 : 0;
+        return LUMETRA_OK;
+    });
+}
+
+lumetra_status lumetra_match(lumetra_session* session, const char* text, size_t size, const char* query,
+                             size_t query_size, int* matched, uint32_t* begin, uint32_t* end)
+{
+    if (!session || !matched || (!text && size > 0) || (!query && query_size > 0))
+        return LUMETRA_E_ARGUMENT;
+    return Guard(nullptr, [&] {
+        api::Session::Found found;
+        const lumetra_status status = session->session.Match(std::string_view(text ? text : "", size),
+                                                             std::string_view(query ? query : "", query_size), found);
+        *matched = found.matched;
+        if (begin)
+            *begin = found.begin;
+        if (end)
+            *end = found.end;
+        return status;
+    });
+}
+
 const char* lumetra_version(void)
 {
     return LUMETRA_VERSION_TEXT;

@@ -225,4 +225,146 @@ lumetra_status Session::Words(std::string_view text)
     return ok ? LUMETRA_OK : LUMETRA_E_UTF8;
 }
 
+namespace {
+
+// A syllable's letters without the tone ("lv" for lü).
+std::string_view Letters(std::string_view name)
+{
+    while (!name.empty() && name.back() >= '1' && name.back() <= '5')
+        name.remove_suffix(1);
+    return name;
+}
+
+char Lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+} // namespace
+
+lumetra_status Session::SortKey(std::string_view text)
+{
+    // Three levels, each ended by 0: letters, then tones and ü, then the text.
+    std::string letters, marks;
+    const reading::Reader& reader = lines_->Reader();
+    const bool ok = ForEachLine(text, [&](std::string_view bytes, std::size_t at) {
+        if (at > 0)
+            letters += '\n';
+        const reading::ReadLine& line = lines_->Read(*workspace_, bytes, false);
+        for (std::size_t k = 0; k < line.size; ++k) {
+            const std::uint16_t id = k < line.context ? line.syllables[k] : reading::ReadLine::kNoSyllable;
+            if (id == reading::ReadLine::kNoSyllable) {
+                for (const char c : line.Bytes(k, k + 1))
+                    letters += static_cast<unsigned char>(c) < 2 ? '\x02' : Lower(c);
+                continue;
+            }
+            const std::string_view name = reader.SyllableName(id);
+            bool u = false;
+            for (const char c : Letters(name)) {
+                u = u || c == 'v';
+                letters += c == 'v' ? 'u' : c;
+            }
+            letters += '\x01';
+            // ü after u (all of lu's tones before lü), then the tone.
+            const char tone = name.empty() ? '5' : name.back();
+            marks += u ? '2' : '1';
+            marks += tone >= '1' && tone <= '5' ? tone : '5';
+        }
+    });
+    if (!ok)
+        return LUMETRA_E_UTF8;
+    key_ = letters;
+    key_ += '\0';
+    key_ += marks;
+    key_ += '\0';
+    key_.append(text);
+    return LUMETRA_OK;
+}
+
+lumetra_status Session::Match(std::string_view text, std::string_view query, Found& found)
+{
+    found = {};
+    if ((style_.flags & LUMETRA_STRICT_UTF8) && (!ValidUtf8(text) || !ValidUtf8(query)))
+        return LUMETRA_E_UTF8;
+    // The query's letters, and after which of them a syllable must end.
+    std::string q;
+    std::vector<bool> ends;
+    for (const char c : query) {
+        if (c == ' ' || c == '\'') {
+            if (!ends.empty())
+                ends.back() = true;
+            continue;
+        }
+        q += Lower(c);
+        ends.push_back(false);
+    }
+    if (q.empty())
+        return LUMETRA_OK;
+    const reading::Reader& reader = lines_->Reader();
+    const reading::ReadingTable& table = reader.Table();
+    ForEachLine(text, [&](std::string_view bytes, std::size_t at) {
+        if (found.matched)
+            return;
+        const reading::ReadLine& line = lines_->Read(*workspace_, bytes, false);
+        // What each character may be spelled as: its syllables' letters,
+        // or its own bytes.
+        std::vector<std::vector<std::string>> spellings(line.context);
+        for (std::size_t k = 0; k < line.context; ++k) {
+            if (line.syllables[k] == reading::ReadLine::kNoSyllable) {
+                std::string own(line.Bytes(k, k + 1));
+                for (char& c : own)
+                    c = Lower(c);
+                spellings[k].push_back(own);
+                continue;
+            }
+            const auto add = [&](std::uint16_t id) {
+                std::string letters(Letters(reader.SyllableName(id)));
+                for (const std::string& s : spellings[k])
+                    if (s == letters)
+                        return;
+                spellings[k].push_back(letters);
+            };
+            add(line.syllables[k]);
+            const reading::ReadingTable::Readings all = table.CharacterReadings(*line.entries[k]);
+            const std::size_t common = all.common > 0 ? all.common : all.all.size();
+            for (std::size_t r = 0; r < common && r < all.all.size(); ++r)
+                add(all.all[r]);
+        }
+        // from[k][p]: the earliest character a match may start at such that
+        // the query's first p letters spell the characters from there up to
+        // k (kNone: none does).
+        constexpr std::uint32_t kNone = 0xFFFFFFFF;
+        const std::size_t width = q.size() + 1;
+        std::vector<std::uint32_t> from((line.context + 1) * width, kNone);
+        const auto spells = [&](char want, char have) { return want == have || (want == 'u' && have == 'v'); };
+        std::uint32_t bestStart = kNone, bestEnd = 0;
+        for (std::size_t k = 0; k < line.context; ++k) {
+            from[k * width] = static_cast<std::uint32_t>(k);
+            for (std::size_t p = 0; p < q.size(); ++p) {
+                const std::uint32_t start = from[k * width + p];
+                if (start == kNone)
+                    continue;
+                for (const std::string& sp : spellings[k])
+                    for (std::size_t n = 1; n <= sp.size() && p + n <= q.size(); ++n) {
+                        if (!spells(q[p + n - 1], sp[n - 1]))
+                            break;
+                        if (n < sp.size() && ends[p + n - 1])
+                            break; // the query ends a syllable inside this one
+                        std::uint32_t& to = from[(k + 1) * width + p + n];
+                        // The earliest start wins: the first match.
+                        to = to == kNone ? start : std::min(to, start);
+                        if (p + n == q.size() && start < bestStart) {
+                            bestStart = start;
+                            bestEnd = static_cast<std::uint32_t>(k + 1);
+                        }
+                    }
+            }
+        }
+        if (bestStart != kNone)
+            found = {true, static_cast<std::uint32_t>(at + line.start[bestStart]),
+                     static_cast<std::uint32_t>(at + line.start[bestEnd])};
+    });
+    return LUMETRA_OK;
+}
+
 } // namespace lumetra::api

@@ -46,6 +46,16 @@ public:
     lumetra_status Words(std::string_view text);
     const std::vector<lumetra_word>& WordList() const { return words_; }
 
+    lumetra_status SortKey(std::string_view text);
+    const std::string& Key() const { return key_; }
+
+    // Whether `query` finds the text; where (bytes).
+    struct Found {
+        bool matched = false;
+        std::uint32_t begin = 0, end = 0;
+    };
+    lumetra_status Match(std::string_view text, std::string_view query, Found& found);
+
 private:
     // Calls `line` for each line of `text` (without its line feed) and its
     // byte offset; false when strict and the text is not UTF-8.
@@ -64,6 +74,7 @@ private:
     std::vector<lumetra_word> words_;
     std::vector<std::pair<std::size_t, std::size_t>> wordText_; // where each word's writing lies in spelled_
     render::LineWriter::Scratch scratch_;
+    std::string key_;
 };
 
 } // namespace lumetra::api

@@ -200,6 +200,29 @@ typedef struct lumetra_word {
 LUMETRA_API lumetra_status lumetra_words(lumetra_session *session, const char *utf8, size_t size,
                                          const lumetra_word **words, size_t *count);
 
+/* A key that orders texts by their readings in context, as a dictionary
+ * orders them: memcmp on two keys gives the order (重庆 under c, before
+ * 传说 since chong < chuan). First the syllables' letters (ü as u; other
+ * text as its lower-case bytes, so digits come first), then ü after u
+ * and the tones (1-4, the light tone last), then the text itself. Valid
+ * until the session's next call. */
+LUMETRA_API lumetra_status lumetra_sort_key(lumetra_session *session, const char *utf8, size_t size,
+                                            const char **key, size_t *key_size);
+/* The order of two texts by lumetra_sort_key: *result < 0, 0 or > 0. */
+LUMETRA_API lumetra_status lumetra_compare(lumetra_session *session, const char *a, size_t a_size, const char *b,
+                                           size_t b_size, int *result);
+
+/* Whether `query` finds `text` by its readings, as a search box does: the
+ * query's letters, case ignored, spell characters one after another from
+ * any character on, each by its whole syllable or a start of it (微信:
+ * "wx", "weix", "weixin", "wxin"; "xin" finds it too), with any reading in
+ * common use of a character counting (重庆: "cq" and "zq"); u or v for ü;
+ * a space or an apostrophe in the query ends a syllable ("xi'an" is 西安,
+ * not 先). Other characters of the text match themselves. *begin and *end
+ * (may be NULL) are the bytes of the first match; *matched is 0 without one. */
+LUMETRA_API lumetra_status lumetra_match(lumetra_session *session, const char *text, size_t size, const char *query,
+                                         size_t query_size, int *matched, uint32_t *begin, uint32_t *end);
+
 /* "1.0.0". */
 LUMETRA_API const char *lumetra_version(void);
 /* An English name for a status ("LUMETRA_E_TABLE: ..."). */

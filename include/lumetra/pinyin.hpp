@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace lumetra {
@@ -165,6 +166,32 @@ public:
                            w.word_class});
         }
         return out;
+    }
+
+    // A key whose byte order is the texts' order by reading.
+    std::string SortKey(std::string_view text)
+    {
+        const char* key = nullptr;
+        std::size_t size = 0;
+        Check(lumetra_sort_key(session_.get(), text.data(), text.size(), &key, &size));
+        return std::string(key, size);
+    }
+    int Compare(std::string_view a, std::string_view b)
+    {
+        int result = 0;
+        Check(lumetra_compare(session_.get(), a.data(), a.size(), b.data(), b.size(), &result));
+        return result;
+    }
+    // Where `query` finds `text` by its readings (bytes), if it does.
+    std::optional<std::pair<std::size_t, std::size_t>> Match(std::string_view text, std::string_view query)
+    {
+        int matched = 0;
+        std::uint32_t begin = 0, end = 0;
+        Check(lumetra_match(session_.get(), text.data(), text.size(), query.data(), query.size(), &matched, &begin,
+                            &end));
+        if (!matched)
+            return std::nullopt;
+        return std::make_pair(std::size_t{begin}, std::size_t{end});
     }
 
 private:

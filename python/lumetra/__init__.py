@@ -16,6 +16,10 @@ sessions on several threads run at once.
     'bu2 shi4 yi2 yang4 '
     >>> [(c.text, c.reading) for c in s.annotate("行长")]
     [('行', 'hang2'), ('长', 'zhang3')]
+    >>> sorted(["传说", "重庆", "长城"], key=lumetra.sort_key)
+    ['长城', '重庆', '传说']
+    >>> lumetra.match("微信", "wx"), lumetra.match("重庆", "zq"), lumetra.match("重庆", "cqx")
+    ((0, 2), (0, 2), None)
 
 An Engine (the table and the user's words) is opened once and may be
 shared by threads; a Session is one thread's at a time.
@@ -25,7 +29,7 @@ import ctypes
 import os
 import threading
 
-__all__ = ["Engine", "Session", "Char", "Word", "Error", "pinyin", "convert", "version"]
+__all__ = ["Engine", "Session", "Char", "Word", "Error", "pinyin", "convert", "sort_key", "match", "version"]
 
 _TONES = {"marks": 0, "numbers": 1, "none": 2, "after-vowel": 3}
 _FORMS = {"pinyin": 0, "initials": 1, "finals": 2, "first-letters": 3, "zhuyin": 4}
@@ -78,6 +82,10 @@ def _load():
         "lumetra_candidate": (ctypes.c_void_p, [ctypes.c_void_p, ctypes.c_uint32, p(ctypes.c_size_t)]),
         "lumetra_words": (ctypes.c_int, [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_size_t,
                                          p(p(_Word)), p(ctypes.c_size_t)]),
+        "lumetra_sort_key": (ctypes.c_int, [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_size_t,
+                                            p(ctypes.c_void_p), p(ctypes.c_size_t)]),
+        "lumetra_match": (ctypes.c_int, [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_size_t, ctypes.c_char_p,
+                                         ctypes.c_size_t, p(ctypes.c_int), p(ctypes.c_uint32), p(ctypes.c_uint32)]),
         "lumetra_version": (ctypes.c_char_p, []),
         "lumetra_status_text": (ctypes.c_char_p, [ctypes.c_int]),
     }
@@ -248,6 +256,25 @@ class Session:
                 out.append(ctypes.string_at(c.reading, c.reading_size).decode("utf-8"))
         return out
 
+    def sort_key(self, text):
+        """A bytes key that orders texts by their readings in context:
+        sorted(names, key=session.sort_key) puts 重庆 under c."""
+        data = text.encode("utf-8")
+        _check(_lib.lumetra_sort_key(self._handle, data, len(data), self._out_ref, self._size_ref))
+        return ctypes.string_at(self._out, self._size.value)
+
+    def match(self, text, query):
+        """Where `query` (initials, syllables or a mix: "wx", "weixin",
+        "wxin") finds `text` by its readings, any reading in common use of a
+        character counting: (begin, end) indices into text, or None."""
+        data, q = text.encode("utf-8"), query.encode("utf-8")
+        matched, begin, end = ctypes.c_int(), ctypes.c_uint32(), ctypes.c_uint32()
+        _check(_lib.lumetra_match(self._handle, data, len(data), q, len(q), ctypes.byref(matched),
+                                  ctypes.byref(begin), ctypes.byref(end)))
+        if not matched.value:
+            return None
+        return (len(data[:begin.value].decode("utf-8")), len(data[:end.value].decode("utf-8")))
+
     def words(self, text):
         """The words of the text (a list of Word): the word cut, or by word
         the written words."""
@@ -305,6 +332,17 @@ def convert(text, tone="marks", form="pinyin", context=True, sandhi=False, names
     """The text in one string, as lumetra-pinyin writes it."""
     return _session(context=context, tone=tone, form=form, sandhi=sandhi, names=names, by_word=by_word, v=v,
                     y_w_initials=y_w_initials).convert(text)
+
+
+def sort_key(text, context=True):
+    """A key that orders texts by reading: sorted(names, key=lumetra.sort_key)."""
+    return _session(context=context).sort_key(text)
+
+
+def match(text, query, context=True):
+    """Whether a search for `query` ("wx", "weix", "cq") finds `text`:
+    (begin, end) of the first match, or None."""
+    return _session(context=context).match(text, query)
 
 
 def version():

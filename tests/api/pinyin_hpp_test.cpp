@@ -165,3 +165,45 @@ TEST(Library, FailuresAreErrorsWithTheirDetail)
         EXPECT_STREQ(e.Detail().file, "/nonexistent/words.txt");
     }
 }
+
+TEST(Library, SearchFindsTextByAnyCommonReading)
+{
+    lumetra::Engine engine;
+    lumetra::Session session(engine, StyleOf(LUMETRA_CONTEXT));
+    const struct {
+        const char* text;
+        const char* query;
+        bool found;
+        std::size_t begin, end; // bytes
+    } cases[] = {
+        {"微信", "wx", true, 0, 6},     {"微信", "weix", true, 0, 6},  {"微信", "WeiXin", true, 0, 6},
+        {"微信", "wxin", true, 0, 6},   {"微信", "xin", true, 3, 6},   {"我用微信", "wx", true, 6, 12},
+        {"重庆", "cq", true, 0, 6},     {"重庆", "zq", true, 0, 6},    {"重庆", "cqx", false, 0, 0},
+        {"西安", "xi'an", true, 0, 6},  {"先", "xi'an", false, 0, 0},  {"先", "xian", true, 0, 3},
+        {"绿色", "lvs", true, 0, 6},    {"绿色", "lus", true, 0, 6},   {"A股", "ag", true, 0, 4},
+        {"微信", "", false, 0, 0},      {"", "wx", false, 0, 0},       {"微信", "wxx", false, 0, 0},
+        {"一\n微信", "wx", true, 4, 10}, // on its own line
+    };
+    for (const auto& c : cases) {
+        const auto found = session.Match(c.text, c.query);
+        EXPECT_EQ(found.has_value(), c.found) << c.text << " / " << c.query;
+        if (found && c.found) {
+            EXPECT_EQ(*found, std::make_pair(c.begin, c.end)) << c.text << " / " << c.query;
+        }
+    }
+}
+
+TEST(Library, SortKeysOrderByReadingInContext)
+{
+    lumetra::Engine engine;
+    lumetra::Session session(engine, StyleOf(LUMETRA_CONTEXT));
+    // Each before the next: digits first; by letters (重庆 chong before
+    // 传说 chuan; 长城 chang as read in its word); then by tone (妈 mā
+    // before 麻 má); ü after u (路 lù before 旅 lǚ); then by the text.
+    const char* const ordered[] = {"2号", "阿姨", "长城", "重庆", "传说", "路", "旅", "妈", "麻", "马", "骂"};
+    for (std::size_t i = 0; i + 1 < std::size(ordered); ++i) {
+        EXPECT_LT(session.Compare(ordered[i], ordered[i + 1]), 0) << ordered[i] << " " << ordered[i + 1];
+        EXPECT_LT(session.SortKey(ordered[i]), session.SortKey(ordered[i + 1])) << ordered[i];
+    }
+    EXPECT_EQ(session.Compare("银行", "银行"), 0);
+}
