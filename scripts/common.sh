@@ -22,7 +22,8 @@ RUN_PACKAGES=(xdg-utils qt6-translations-l10n)
 # driven over its DevTools socket.
 TEST_PACKAGES=(chromium python3-websocket)
 # For building the Debian package and checking it.
-PACKAGE_PACKAGES=(debhelper fakeroot lintian appstream desktop-file-utils)
+# dh-python and python3-all: python3-lumetra's dependencies and byte code.
+PACKAGE_PACKAGES=(debhelper dh-python python3-all fakeroot lintian appstream desktop-file-utils)
 
 ensure_packages() {
   local missing=() pkg

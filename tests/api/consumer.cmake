@@ -35,7 +35,8 @@ if(NOT out STREQUAL expected_cpp)
   message(FATAL_ERROR "find_package's C++ program wrote '${out}'")
 endif()
 
-run(${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${libdir}/pkgconfig pkg-config --cflags --libs lumetra)
+run(${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${libdir}/pkgconfig
+  pkg-config --define-variable=prefix=${prefix} --cflags --libs lumetra)
 string(STRIP "${out}" flags)
 separate_arguments(flags UNIX_COMMAND "${flags}")
 run(${CC} -std=c99 -Wall -Werror ${SOURCE}/consumer.c ${flags} -o ${WORK}/pkgconfig_c)
