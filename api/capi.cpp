@@ -210,8 +210,8 @@ lumetra_status lumetra_convert(lumetra_session* session, const char* utf8, size_
         return LUMETRA_E_ARGUMENT;
     return Guard(nullptr, [&] {
         const lumetra_status status = session->session.Convert(std::string_view(utf8 ? utf8 : "", size));
-        const std::string& text = session->session.Output();
-        *out = status == LUMETRA_OK ? text.c_str() : nullptr;
+        const std::string_view text = session->session.Output();
+        *out = status == LUMETRA_OK ? text.data() : nullptr;
         *out_size = status == LUMETRA_OK ? text.size() : 0;
         return status;
     });

@@ -7,6 +7,9 @@
 #include "stream/defaultrule.h"
 #include "text/encoding.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace lumetra::api {
 
 namespace {
@@ -108,14 +111,52 @@ lumetra_status Session::Convert(std::string_view text)
 {
     if ((style_.flags & LUMETRA_STRICT_UTF8) && !ValidUtf8(text))
         return LUMETRA_E_UTF8;
-    if (!rule_) {
-        output_ = lines_->ConvertText(*workspace_, text);
-        return LUMETRA_OK;
+    // In pieces of whole lines, each written straight after the last: the
+    // output's memory stays what the text needs, touched once.
+    constexpr std::size_t kPiece = 64 << 10;
+    const LineConverter& converter = rule_ ? *rule_ : static_cast<const LineConverter&>(*lines_);
+    LineConverter::Workspace* workspace = rule_ ? nullptr : workspace_.get();
+    outputSize_ = 0;
+    std::uint64_t line = 1;
+    for (std::size_t from = 0; from < text.size() || from == 0;) {
+        std::size_t to = text.size();
+        if (text.size() - from > kPiece) {
+            const std::size_t lf = text.find('\n', from + kPiece);
+            to = lf == std::string_view::npos ? text.size() : lf + 1;
+        }
+        Room(outputSize_ + converter.OutputBound(to - from) + 1);
+        char* const at = Out() + outputSize_;
+        const LineConverter::Result r = converter.Convert(workspace, text.data() + from, to - from, at, true, line);
+        outputSize_ += static_cast<std::size_t>(r.out - at);
+        line += r.lineFeeds;
+        if (to == text.size())
+            break;
+        from = to;
     }
-    output_.resize(rule_->OutputBound(text.size()));
-    const LineConverter::Result r = rule_->Convert(nullptr, text.data(), text.size(), output_.data(), true, 1);
-    output_.resize(static_cast<std::size_t>(r.out - output_.data()));
+    Room(outputSize_ + 1);
+    Out()[outputSize_] = '\0';
     return LUMETRA_OK;
+}
+
+void Session::Room(std::size_t size)
+{
+    if (size <= outputCapacity_)
+        return;
+    constexpr std::size_t kLarge = 4 << 20;
+    const std::size_t capacity = std::max(size, 2 * outputCapacity_);
+    if (capacity < kLarge) {
+        std::unique_ptr<char[]> grown(new char[capacity]);
+        if (outputSize_ > 0)
+            std::memcpy(grown.get(), Out(), outputSize_);
+        small_ = std::move(grown);
+    } else {
+        BigBuffer grown(capacity);
+        if (outputSize_ > 0)
+            std::memcpy(grown.get(), Out(), outputSize_);
+        big_ = std::move(grown);
+        small_.reset();
+    }
+    outputCapacity_ = capacity;
 }
 
 lumetra_status Session::Annotate(std::string_view text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/bigbuffer.h"
 #include "lumetra/pinyin.h"
 #include "render/readinglines.h"
 
@@ -34,7 +35,7 @@ public:
     Session(std::shared_ptr<const EngineData> engine, const lumetra_style& style);
 
     lumetra_status Convert(std::string_view text);
-    const std::string& Output() const { return output_; }
+    std::string_view Output() const { return {Out(), outputSize_}; }
 
     lumetra_status Annotate(std::string_view text);
     const std::vector<lumetra_char>& Chars() const { return chars_; }
@@ -68,7 +69,15 @@ private:
     std::unique_ptr<render::ReadingLines::Workspace> workspace_;
     std::unique_ptr<LineConverter> rule_; // the window's rule, where it is the style
     std::vector<std::string> written_; // per syllable id, in the style
-    std::string output_, spelled_;
+    // The converted text, its memory kept between calls and not cleared:
+    // from the heap while small, in huge pages once large (as the tool's
+    // buffers: a fault per 2 MiB rather than per 4 KiB).
+    char* Out() const { return big_ ? big_.get() : small_.get(); }
+    void Room(std::size_t size);
+    std::unique_ptr<char[]> small_;
+    BigBuffer big_;
+    std::size_t outputSize_ = 0, outputCapacity_ = 0;
+    std::string spelled_;
     std::vector<lumetra_char> chars_;
     std::vector<std::uint16_t> candidates_;
     std::vector<lumetra_word> words_;
