@@ -113,6 +113,8 @@ render::WriteOptions Writing(const ReadingChoices& choices, render::Format forma
     options.tone = choices.tone;
     options.format = format;
     options.byWord = choices.inWords && choices.byWord;
+    if (choices.zhuyin && !options.byWord)
+        options.form = reading::SyllableForm::Zhuyin;
     return options;
 }
 
@@ -267,6 +269,7 @@ ReadingChoices ReadingChoices::Load()
         if (tone == QLatin1String(name))
             c.tone = style;
     c.byWord = c.inWords && tone == QLatin1String("byword");
+    c.zhuyin = tone == QLatin1String("zhuyin");
     return c;
 }
 
@@ -276,7 +279,8 @@ void ReadingChoices::Save() const
     s.setValue(QStringLiteral("reading/inWords"), inWords ? QStringLiteral("true") : QStringLiteral("false"));
     for (const auto& [name, style] : kTones)
         if (style == tone)
-            s.setValue(QStringLiteral("reading/tone"), QLatin1String(byWord ? "byword" : name));
+            s.setValue(QStringLiteral("reading/tone"),
+                       QLatin1String(byWord ? "byword" : zhuyin ? "zhuyin" : name));
 }
 
 ConvertReport ConvertMemoByEngine(TextBox& Memo1, TextBox& Memo2, const TextBox& Memo_PY,

@@ -19,10 +19,12 @@ struct ReadingChoices {
     // 声调 连写: pinyin written by word, with tone marks; only with
     // inWords, which it needs.
     bool byWord = false;
+    // 声调 注音: bopomofo with its tone marks, in either mode.
+    bool zhuyin = false;
 
     // Whether "查询" runs as described: the script, one reading per
     // character, tone marks.
-    bool Described() const { return !inWords && tone == reading::ToneStyle::Marks; }
+    bool Described() const { return !inWords && tone == reading::ToneStyle::Marks && !zhuyin; }
 
     // The choices remembered in $XDG_CONFIG_HOME/lumetra/lumetra.conf; the
     // defaults where there is none, or it cannot be read, or it holds

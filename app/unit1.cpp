@@ -114,11 +114,13 @@ void TForm1::AddReadingControls()
     ComboBox_Tone->addItem(QStringLiteral("标调"), static_cast<int>(reading::ToneStyle::Marks));
     ComboBox_Tone->addItem(QStringLiteral("数字"), static_cast<int>(reading::ToneStyle::Numbers));
     ComboBox_Tone->addItem(QStringLiteral("不标"), static_cast<int>(reading::ToneStyle::None));
+    ComboBox_Tone->addItem(QStringLiteral("注音"), kZhuyinItem);
     ComboBox_Tone->addItem(QStringLiteral("连写"), kByWordItem);
-    ComboBox_Tone->setCurrentIndex(Choices.byWord ? ComboBox_Tone->findData(kByWordItem)
-                                                  : ComboBox_Tone->findData(static_cast<int>(Choices.tone)));
+    ComboBox_Tone->setCurrentIndex(ComboBox_Tone->findData(Choices.byWord   ? kByWordItem
+                                                           : Choices.zhuyin ? kZhuyinItem
+                                                                            : static_cast<int>(Choices.tone)));
     Label_Tone->setBuddy(ComboBox_Tone);
-    const QString tones = QStringLiteral("标调 zhōng\n数字 zhong1\n不标 zhong\n"
+    const QString tones = QStringLiteral("标调 zhōng\n数字 zhong1\n不标 zhong\n注音 ㄓㄨㄥ（注音符号）\n"
                                          "连写 Wǒmen míngtiān qù Běijīng.（按词连写，按词语读音）");
     ComboBox_Tone->setToolTip(tones);
     Label_Tone->setToolTip(tones);
@@ -199,12 +201,13 @@ void TForm1::CheckBox_WordsClick()
 void TForm1::ComboBox_ToneChange()
 {
     const int item = ComboBox_Tone->currentData().toInt();
-    const bool byWord = item == kByWordItem;
-    const auto tone = byWord ? reading::ToneStyle::Marks : static_cast<reading::ToneStyle>(item);
-    if (tone == Choices.tone && byWord == Choices.byWord)
+    const bool byWord = item == kByWordItem, zhuyin = item == kZhuyinItem;
+    const auto tone = byWord || zhuyin ? reading::ToneStyle::Marks : static_cast<reading::ToneStyle>(item);
+    if (tone == Choices.tone && byWord == Choices.byWord && zhuyin == Choices.zhuyin)
         return; // the style already chosen: nothing changes, nothing is written
     Choices.tone = tone;
     Choices.byWord = byWord;
+    Choices.zhuyin = zhuyin;
     if (byWord && !Choices.inWords) {
         // By word needs the words.
         Choices.inWords = true;

@@ -63,11 +63,12 @@ public:
     // In the tab sequence after Button3.
     QCheckBox* CheckBox_Words;  // 按词语读音(&C)
     QLabel* Label_Tone;         // 声调(&T)
-    QComboBox* ComboBox_Tone;   // 标调, 数字, 不标, 连写 (kByWordItem): by word
+    QComboBox* ComboBox_Tone;   // 标调, 数字, 不标, 注音 (kZhuyinItem), 连写 (kByWordItem): by word
     QPushButton* Button_Page;   // 注音网页(&H)…
     QPushButton* Button_Details; // 详情…, at the end of the status line while it tells of a failure
     ReadingChoices Choices;     // as remembered, until the user changes one
-    static constexpr int kByWordItem = 3; // ComboBox_Tone's data for 连写, after the tone styles
+    // ComboBox_Tone's data for 注音 and 连写, apart from the tone styles'.
+    static constexpr int kZhuyinItem = 100, kByWordItem = 101;
 
     // Asks where to save a page (the desktop's save dialog, fitted to the
     // screen, adding .html to a name typed without an extension), proposing

@@ -138,7 +138,7 @@ constexpr std::string_view kCorrections = R"js((function () {
     return text + " " + syllables.join(" ");
   }
   function offer() {
-    if (main.getAttribute("data-tone") === "none") return;
+    if (main.getAttribute("data-tone") === "none" || main.hasAttribute("data-no-words")) return;
     var lines = [], seen = {};
     Object.keys(saved).forEach(function (i) {
       var w = rubies[+i] && word(+i);
@@ -295,7 +295,14 @@ std::string DocumentHead(const DocumentInfo& info, const WriteOptions& options)
             "<label class=\"controls\" for=\"hide-readings\">";
     page += info.script == Script::Traditional ? "隱藏拼音" : "隐藏拼音";
     page += " <span lang=\"en\">(hide pinyin)</span></label>\n";
-    page += options.tone == ToneStyle::None ? "<main data-tone=\"none\">\n" : "<main>\n";
+    // A words file needs the readings with their tones, as pinyin: not
+    // offered for pages without tones or in another form (zhuyin).
+    page += "<main";
+    if (options.tone == ToneStyle::None)
+        page += " data-tone=\"none\"";
+    if (options.form != SyllableForm::Whole)
+        page += " data-no-words";
+    page += ">\n";
     return page;
 }
 

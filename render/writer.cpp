@@ -20,8 +20,12 @@ using reading::Source;
 
 constexpr std::string_view kRubyOpen = "<ruby class=\"t";
 constexpr std::string_view kRubyBase = "\">";
+// The ruby text's language: pinyin, or bopomofo for zhuyin (its tags'
+// longest first, for the bound below).
 constexpr std::string_view kRubyText = "<rp>(<rt lang=\"zh-Latn-pinyin\">";
 constexpr std::string_view kBlankText = "<rp>(<rt lang=\"zh-Latn-pinyin\" aria-hidden=\"true\">";
+constexpr std::string_view kZhuyinText = "<rp>(<rt lang=\"zh-Bopo\">";
+constexpr std::string_view kZhuyinBlankText = "<rp>(<rt lang=\"zh-Bopo\" aria-hidden=\"true\">";
 constexpr std::string_view kRubyClose = "<rp>)</ruby>";
 constexpr std::string_view kSourceNames[] = {"", "word", "user", "rule", "default", "model", "name"};
 // What ends a token of JSON after its readings, by source, copied whole.
@@ -61,7 +65,9 @@ char* Stretch(char* out, const ReadLine& line, std::size_t k, std::size_t j, Put
 LineWriter::LineWriter(const reading::Reader& reader, const WriteOptions& options, Script pageScript)
     : table_(&reader.Table()),
       options_(options),
-      pageScript_(pageScript)
+      pageScript_(pageScript),
+      rubyText_(options.form == SyllableForm::Zhuyin ? kZhuyinText : kRubyText),
+      blankText_(options.form == SyllableForm::Zhuyin ? kZhuyinBlankText : kBlankText)
 {
     std::size_t longest = 0;
     std::unordered_map<std::string, std::uint32_t> spellings, lettersKeys;
@@ -306,7 +312,7 @@ char* LineWriter::RubyRange(const ReadLine& line, std::size_t from, std::size_t 
         }
         out = Put(out, kRubyBase);
         out = PutEscaped(out, line.Bytes(k, k + 1));
-        out = Put(out, blank ? kBlankText : kRubyText);
+        out = Put(out, blank ? blankText_ : rubyText_);
         out = PutEscaped(out, Syllable(syllable));
         out = Put(out, kRubyClose);
         ++k;
@@ -454,7 +460,7 @@ char* LineWriter::WordRubyRange(const ReadLine& line, std::size_t from, std::siz
         }
         out = Put(out, blank ? "<ruby class=\"w b\">" : "<ruby class=\"w\">");
         out = PutEscaped(out, line.Bytes(token.begin, token.end));
-        out = Put(out, blank ? kBlankText : kRubyText);
+        out = Put(out, blank ? blankText_ : rubyText_);
         if (!options_.toneColours) {
             out = PutEscaped(out, text.substr(token.at, token.length));
         } else {

@@ -151,6 +151,7 @@ private:
     const reading::ReadingTable* table_;
     WriteOptions options_;
     Script pageScript_;
+    std::string_view rubyText_, blankText_; // what opens a ruby text, in the style's language
     std::vector<Rendered> rendered_;  // per syllable id
     // Text's syllables in 8 bytes each, where every one fits (tone marks
     // or numbers do): a table a twelfth the size, copied in one store.

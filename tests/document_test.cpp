@@ -74,6 +74,12 @@ TEST(Document, HeadAndTailOfAPageOnly)
     const std::string coloured = DocumentHead({"t", Script::Simplified}, ruby);
     EXPECT_NE(coloured.find(".t1 > rt"), std::string::npos);
     EXPECT_NE(coloured.find(".u > rt"), std::string::npos);
+    // Readings a words file cannot hold offer no download.
+    ruby.tone = ToneStyle::None;
+    EXPECT_TRUE(DocumentHead({"t", Script::Simplified}, ruby).ends_with("<main data-tone=\"none\">\n"));
+    ruby.tone = ToneStyle::Marks;
+    ruby.form = SyllableForm::Zhuyin;
+    EXPECT_TRUE(DocumentHead({"t", Script::Simplified}, ruby).ends_with("<main data-no-words>\n"));
     for (const Format format : {Format::Text, Format::Json}) {
         WriteOptions options;
         options.format = format;

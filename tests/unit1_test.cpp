@@ -267,7 +267,7 @@ TEST_F(Window, ReadingsInWordsAndToneStylesOnRequest)
     form->Memo1->SetText(QStringLiteral("行走，hǎo\r\n银行\r\n\r\n长大"));
     const struct {
         bool inWords;
-        int tone; // index of 标调, 数字, 不标
+        int tone; // index of 标调, 数字, 不标, 注音
         QStringList expected;
     } cases[] = {
         {false, 0, {QStringLiteral("háng zǒu ，hi o"), QStringLiteral("yín háng "), QString(), QStringLiteral("zhǎng dà ")}},
@@ -275,6 +275,8 @@ TEST_F(Window, ReadingsInWordsAndToneStylesOnRequest)
         {false, 1, {QStringLiteral("hang2 zou3 ，hǎo"), QStringLiteral("yin2 hang2 "), QString(), QStringLiteral("zhang3 da4 ")}},
         {true, 1, {QStringLiteral("xing2 zou3 ，hǎo"), QStringLiteral("yin2 hang2 "), QString(), QStringLiteral("zhang3 da4 ")}},
         {true, 2, {QStringLiteral("xing zou ，hǎo"), QStringLiteral("yin hang "), QString(), QStringLiteral("zhang da ")}},
+        {true, 3, {QStringLiteral("ㄒㄧㄥˊ ㄗㄡˇ ，hǎo"), QStringLiteral("ㄧㄣˊ ㄏㄤˊ "), QString(), QStringLiteral("ㄓㄤˇ ㄉㄚˋ ")}},
+        {false, 3, {QStringLiteral("ㄏㄤˊ ㄗㄡˇ ，hǎo"), QStringLiteral("ㄧㄣˊ ㄏㄤˊ "), QString(), QStringLiteral("ㄓㄤˇ ㄉㄚˋ ")}},
     };
     for (const auto& c : cases) {
         if (form->CheckBox_Words->isChecked() != c.inWords)
@@ -294,7 +296,7 @@ TEST_F(Window, PinyinByWordOnRequest)
 {
     form->Memo1->SetText(QStringLiteral("我们明天去北京。\r\n西安的朋友"));
     const int byWord = form->ComboBox_Tone->findText(QStringLiteral("连写"));
-    ASSERT_EQ(byWord, 3);
+    ASSERT_EQ(byWord, 4);
     form->ComboBox_Tone->setCurrentIndex(byWord);
     emit form->ComboBox_Tone->activated(byWord);
     EXPECT_TRUE(form->CheckBox_Words->isChecked());
