@@ -1,0 +1,166 @@
+// Ruby pages: a block per line, a ruby per read character or written word.
+#include "render/writer.h"
+
+#include "reading/reader.h"
+#include "render/markup.h"
+#include "render/speller.h"
+#include "render/writerparts.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <unordered_map>
+
+namespace lumetra::render {
+
+using namespace parts;
+using reading::ReadingTable;
+using reading::ReadLine;
+using reading::Source;
+
+char* LineWriter::RubyOpen(const ReadLine& line, char* out) const
+{
+    const Script script = ScriptOf(line, line.context);
+    out = Put(out, script != Script::Neither && script != pageScript_
+                       ? (script == Script::Traditional ? "<div lang=\"zh-Hant\">" : "<div lang=\"zh-Hans\">")
+                       : "<div>");
+    return line.context == 0 ? Put(out, "<br>") : out;
+}
+
+char* LineWriter::Ruby(const ReadLine& line, char* out) const
+{
+    out = RubyOpen(line, out);
+    out = RubyRange(line, 0, line.context, out);
+    return Put(out, "</div>");
+}
+
+char* LineWriter::RubyRange(const ReadLine& line, std::size_t from, std::size_t shown, char* out) const
+{
+    const ReadingTable& table = *table_;
+    std::size_t word = 0; // the first of the line's words that ends after k
+    for (std::size_t k = from; k < shown;) {
+        const std::uint16_t syllable = line.syllables[k];
+        if (syllable == ReadingTable::kNoSyllable) {
+            // A stretch of characters without readings, escaped.
+            std::size_t j = k + 1;
+            while (j < shown && line.syllables[j] == ReadingTable::kNoSyllable)
+                ++j;
+            out = Stretch(out, line, k, j, PutEscaped);
+            k = j;
+            continue;
+        }
+        const char32_t c = line.text[k];
+        if (!options_.pinyinFor.empty() && !WriteOptions::Listed(options_.pinyinFor, c)) {
+            out = PutEscaped(out, line.Bytes(k, k + 1)); // a worksheet's character without pinyin
+            ++k;
+            continue;
+        }
+        const bool blank = WriteOptions::Listed(options_.blankFor, c);
+        const ReadingTable::Readings all = table.CharacterReadings(*line.entries[k]);
+        // The other syllables it has: not the shown one's neutral form or
+        // full form (李 lǐ, li in 行李), nor one written the same in this
+        // tone style, each once.
+        std::uint16_t others[16];
+        std::size_t otherCount = 0;
+        for (const std::uint16_t other : blank ? std::span<const std::uint16_t>() : all.all) {
+            const bool same = spelling_[other] == spelling_[syllable] ||
+                              ((tones_[other] == 5 || tones_[syllable] == 5) && letters_[other] == letters_[syllable]);
+            bool seen = false;
+            for (std::size_t m = 0; m < otherCount && !seen; ++m)
+                seen = spelling_[others[m]] == spelling_[other];
+            if (!same && !seen && otherCount < std::size(others))
+                others[otherCount++] = other;
+        }
+        while (word < line.wordCount && line.words[word].end <= k)
+            ++word;
+        const std::size_t length =
+            word < line.wordCount && line.words[word].begin == k ? line.words[word].end - line.words[word].begin : 0;
+        out = Put(out, kRubyOpen);
+        *out++ = static_cast<char>('0' + tones_[syllable]);
+        if (blank)
+            out = Put(out, " b"); // a write-in space: the pinyin is there for its width only
+        if (otherCount > 0) {
+            out = Put(out, " p");
+            if (options_.markUncertain && (line.sources[k] == Source::Rule || line.sources[k] == Source::Default ||
+                                           line.sources[k] == Source::Model))
+                out = Put(out, " u");
+            out = Put(out, "\" data-r=\"");
+            for (std::size_t m = 0; m < otherCount; ++m) {
+                if (m)
+                    out = Put(out, ", ");
+                out = PutEscaped(out, Syllable(others[m]));
+            }
+        }
+        if (length >= 2 && length < 100 && !blank) {
+            // A word starts here: what a correction on the page writes to a
+            // words file.
+            out = Put(out, "\" data-w=\"");
+            if (length >= 10)
+                *out++ = static_cast<char>('0' + length / 10);
+            *out++ = static_cast<char>('0' + length % 10);
+        }
+        out = Put(out, kRubyBase);
+        out = PutEscaped(out, line.Bytes(k, k + 1));
+        out = Put(out, blank ? blankText_ : rubyText_);
+        out = PutEscaped(out, Syllable(syllable));
+        out = Put(out, kRubyClose);
+        ++k;
+    }
+    return out;
+}
+
+
+char* LineWriter::WordRuby(const ReadLine& line, Scratch& s, char* out) const
+{
+    out = RubyOpen(line, out);
+    Speller::State state;
+    out = WordRubyRange(line, 0, line.context, state, s, out);
+    return Put(out, "</div>");
+}
+
+char* LineWriter::WordRubyRange(const ReadLine& line, std::size_t from, std::size_t to, Speller::State& state,
+                                Scratch& s, char* out) const
+{
+    s.Cleared();
+    if (options_.toneColours)
+        s.spans.assign(line.context + 1, {0, 0});
+    speller_->Spell(line, from, to, state, s.text, &s.tokens, options_.toneColours ? &s.spans : nullptr);
+    const std::string_view text = s.text;
+    for (const Speller::Token& token : s.tokens) {
+        if (!token.word) {
+            out = Stretch(out, line, token.begin, token.end, PutEscaped);
+            continue;
+        }
+        bool shown = options_.pinyinFor.empty(), blank = false;
+        for (std::uint32_t k = token.begin; k < token.end; ++k) {
+            shown = shown || WriteOptions::Listed(options_.pinyinFor, line.text[k]);
+            blank = blank || WriteOptions::Listed(options_.blankFor, line.text[k]);
+        }
+        if (!shown) {
+            out = PutEscaped(out, line.Bytes(token.begin, token.end));
+            continue;
+        }
+        out = Put(out, blank ? "<ruby class=\"w b\">" : "<ruby class=\"w\">");
+        out = PutEscaped(out, line.Bytes(token.begin, token.end));
+        out = Put(out, blank ? blankText_ : rubyText_);
+        if (!options_.toneColours) {
+            out = PutEscaped(out, text.substr(token.at, token.length));
+        } else {
+            for (std::uint32_t k = token.begin; k < token.end; ++k) {
+                const auto [begin, end] = s.spans[k];
+                if (k > token.begin) // an apostrophe or a hyphen
+                    out = PutEscaped(out, text.substr(s.spans[k - 1].second, begin - s.spans[k - 1].second));
+                out = Put(out, "<span class=\"t");
+                *out++ = static_cast<char>('0' + tones_[line.syllables[k]]);
+                out = Put(out, "\">");
+                out = PutEscaped(out, text.substr(begin, end - begin));
+                out = Put(out, "</span>");
+            }
+        }
+        out = Put(out, kRubyClose);
+    }
+    return out;
+}
+
+} // namespace lumetra::render
