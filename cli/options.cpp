@@ -83,10 +83,14 @@ const char* const kUsage =
     "      --pinyin-for=LIST  ruby, a worksheet: pinyin only over the characters\n"
     "                       of LIST (or the words that hold one): the characters\n"
     "                       themselves, or @FILE for those of a UTF-8 file\n"
-    "      --blank-for=LIST ruby: a write-in line of the pinyin's width instead of\n"
-    "                       the pinyin of LIST's characters\n"
+    "      --blank-for=LIST ruby, a worksheet: a write-in box instead of the pinyin\n"
+    "                       of LIST's characters (or the words that hold one),\n"
+    "                       each marked with a dot below; alone or with\n"
+    "                       --pinyin-for\n"
     "      --answer-key     ruby: the text again after a page break, every\n"
-    "                       character with its pinyin\n"
+    "                       character with its pinyin, the answers highlighted\n"
+    "      --worksheet-header  ruby: lines for the pupil's name, class and date\n"
+    "      --line-spacing=N ruby: the line height, 1.5 to 4 (default 2.5)\n"
     "      --sandhi         tone changes of 一 and 不 (不是 bú shi, 一样 yí yàng,\n"
     "                       一天 yì tiān); without it they keep yī and bù\n"
     "      --names          read each line as a personal name (class lists):\n"
@@ -186,7 +190,9 @@ enum LongOnly {
     kBlankFor,
     kAnswerKey,
     kForm,
-    kYwInitials
+    kYwInitials,
+    kWorksheetHeader,
+    kLineSpacing
 };
 
 constexpr option kLongOptions[] = {{"output", required_argument, nullptr, 'o'},
@@ -217,6 +223,8 @@ constexpr option kLongOptions[] = {{"output", required_argument, nullptr, 'o'},
                                    {"answer-key", no_argument, nullptr, kAnswerKey},
                                    {"form", required_argument, nullptr, kForm},
                                    {"y-w-initials", no_argument, nullptr, kYwInitials},
+                                   {"worksheet-header", no_argument, nullptr, kWorksheetHeader},
+                                   {"line-spacing", required_argument, nullptr, kLineSpacing},
                                    {nullptr, 0, nullptr, 0}};
 
 } // namespace
@@ -315,6 +323,20 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                 return bad("unknown form '" + value + "' (pinyin, initials, finals, first-letters or zhuyin)");
             break;
         case kYwInitials: set.write.ywInitials = true; break;
+        case kWorksheetHeader: set.write.worksheetHeader = true; break;
+        case kLineSpacing: {
+            // One decimal at most: 1.5 to 4.
+            unsigned whole = 0, tenth = 0;
+            const std::size_t dot = value.find('.');
+            const bool ok = Number(value.substr(0, dot), 1, 4, whole) &&
+                            (dot == std::string::npos ||
+                             (value.size() == dot + 2 && Number(value.substr(dot + 1), 0, 9, tenth)));
+            const unsigned tenths = whole * 10 + tenth;
+            if (!ok || tenths < 15 || tenths > 40)
+                return bad("--line-spacing takes a number from 1.5 to 4, not '" + value + "'");
+            set.write.lineSpacingTenths = tenths;
+            break;
+        }
         case kFormat:
             if (!Lookup(value, kFormats, set.write.format))
                 return bad("unknown format '" + value + "' (text, ruby or json)");
@@ -362,6 +384,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     const char* pageOption = !set.write.pinyinFor.empty() || o.pinyinForFile ? "--pinyin-for"
                              : !set.write.blankFor.empty() || o.blankForFile ? "--blank-for"
                              : set.write.answerKey       ? "--answer-key"
+                             : set.write.worksheetHeader ? "--worksheet-header"
+                             : set.write.lineSpacingTenths ? "--line-spacing"
                              : set.write.toneColours       ? "--tone-colours"
                              : set.write.markUncertain     ? "--mark-uncertain"
                              : !set.title.empty()          ? "--title"

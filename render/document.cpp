@@ -31,8 +31,8 @@ Script ScriptOfEntries(const ReadingTable::Character* const* entries, std::size_
 
 // The page's style: a Kai face where installed, then Noto CJK, then faces
 // with the rarer characters (Ext-B and on), then the generic families;
-// lines as blocks with a hanging indent, so that a wrapped line is told
-// from a new one, and spaces as typed; readings that are not copied with
+// lines as blocks, their first line indented by two characters as Chinese
+// text sets a paragraph, and spaces as typed; readings that are not copied with
 // the text, nor is the check box; a character's other readings on hover,
 // from an attribute that is not its accessible name; a dark scheme; print
 // sizes and margins for A4 and Letter.
@@ -44,8 +44,9 @@ constexpr std::string_view kStyle =
     ":lang(zh-Hant) { font-family: \"AR PL UKai TW\", \"AR PL UKai HK\", \"AR PL UKai CN\",\n"
     "  \"Noto Serif CJK TC\", \"Noto Sans CJK TC\", \"WenQuanYi Micro Hei\", \"HanaMinB\", \"Jigmo2\",\n"
     "  \"BabelStone Han\", serif; }\n"
-    "main > div, .key > div { margin: 0 0 0.4em; padding-left: 2em; text-indent: -2em; overflow-wrap: anywhere;\n"
+    "main > div, .key > div { margin: 0 0 0.4em; text-indent: 2em; overflow-wrap: anywhere;\n"
     "  white-space: pre-wrap; content-visibility: auto; contain-intrinsic-size: auto 2.9em; }\n"
+    "header > h1 { font-size: 1.2em; font-weight: normal; text-align: center; margin: 0 0 0.5em; }\n"
     "ruby { margin: 0 0.08em; }\n"
     "rt { font-size: 0.5em; font-family: \"DejaVu Sans\", \"Noto Sans\", sans-serif; }\n"
     "rt, rp, .controls, #hide-readings, .menu { user-select: none; -webkit-user-select: none; }\n"
@@ -88,11 +89,23 @@ constexpr std::string_view kWordToneColours =
     "  rt > .t1 { color: #F08A3C; } rt > .t2 { color: #2FD3A0; } rt > .t3 { color: #56B4E9; }\n"
     "  rt > .t4 { color: #E8A3CB; } rt > .t5 { color: #A6A6A6; }\n"
     "}\n";
-// A write-in space: the pinyin's width, drawn as a line to write on.
+// A worksheet: a write-in box of one size above each character asked
+// about (room for handwriting at print size), the character marked with a
+// dot below as textbooks mark it; in the key the answers highlighted, in
+// print too; the pupil's name, class and date on lines to write on.
 constexpr std::string_view kWorksheet =
-    ".b > rt, .b > rt > span { color: transparent; }\n"
-    ".b > rt { border-bottom: 1px solid CanvasText; }\n"
-    "@media print { .b > rt { border-bottom-color: black; } }\n";
+    ".b > rt { text-indent: 0; }\n"
+    ".box { display: inline-block; width: 4.5em; height: 1.9em; vertical-align: bottom;\n"
+    "  border: 1px solid CanvasText; border-radius: 0.2em; }\n"
+    ".b, .a { text-emphasis: filled dot; text-emphasis-position: under right; }\n"
+    ".b > rt, .a > rt { text-emphasis: none; }\n"
+    ".a > rt { font-weight: bold; background: #FFE066; color: black; border-radius: 0.2em;\n"
+    "  print-color-adjust: exact; -webkit-print-color-adjust: exact; }\n"
+    "@media (forced-colors: active) { .a > rt { background: Mark; color: MarkText; } }\n"
+    ".sheet { font-size: 0.8em; margin: 0 0 1em; }\n"
+    ".sheet > span { display: inline-block; width: 7em; border-bottom: 1px solid CanvasText; margin: 0 1.5em 0 0.3em; }\n"
+    "@media print { .box { width: 16mm; height: 8mm; border-color: black; }\n"
+    "  .sheet > span { border-bottom-color: black; } }\n";
 // Corrections on the page, for a page opened in a browser with script: a
 // character with other readings, clicked (or focused and Enter), offers
 // them; the one chosen replaces the reading there and in print, is kept in
@@ -131,7 +144,7 @@ constexpr std::string_view kCorrections = R"js((function () {
     }
     var text = "", syllables = [];
     for (var m = start; m < start + n; ++m) {
-      if (!rubies[m] || rubies[m].parentNode !== r.parentNode) return null;
+      if (!rubies[m] || rubies[m].parentNode !== r.parentNode || rubies[m].classList.contains("b")) return null;
       text += rubies[m].firstChild.nodeValue;
       syllables.push(rt(rubies[m]).firstChild.nodeValue);
     }
@@ -265,8 +278,13 @@ std::string DocumentHead(const DocumentInfo& info, const WriteOptions& options)
         page += kToneColours;
     if (options.markUncertain)
         page += kUncertain;
-    if (options.Worksheet())
+    if (options.Worksheet() || options.worksheetHeader)
         page += kWorksheet;
+    if (options.lineSpacingTenths) {
+        const std::string spacing =
+            std::to_string(options.lineSpacingTenths / 10) + "." + std::to_string(options.lineSpacingTenths % 10);
+        page += "body { line-height: " + spacing + "; }\n";
+    }
     if (options.answerKey)
         page += ".key { break-before: page; }\n.key > h2 { font-size: 1em; font-weight: normal; }\n";
     if (options.byWord) {
@@ -295,6 +313,18 @@ std::string DocumentHead(const DocumentInfo& info, const WriteOptions& options)
             "<label class=\"controls\" for=\"hide-readings\">";
     page += info.script == Script::Traditional ? "隱藏拼音" : "隐藏拼音";
     page += " <span lang=\"en\">(hide pinyin)</span></label>\n";
+    if (!info.heading.empty() || options.worksheetHeader) {
+        page += "<header>\n";
+        if (!info.heading.empty()) {
+            std::string heading(info.heading.size() * kEscapedPerByte + 16, '\0');
+            heading.resize(static_cast<std::size_t>(PutPlainEscaped(heading.data(), info.heading) - heading.data()));
+            page += "<h1>" + heading + "</h1>\n";
+        }
+        if (options.worksheetHeader)
+            page += info.script == Script::Traditional ? "<p class=\"sheet\">姓名<span></span>班級<span></span>日期<span></span></p>\n"
+                                                       : "<p class=\"sheet\">姓名<span></span>班级<span></span>日期<span></span></p>\n";
+        page += "</header>\n";
+    }
     // A words file needs the readings with their tones, as pinyin: not
     // offered for pages without tones or in another form (zhuyin).
     page += "<main";
@@ -304,6 +334,16 @@ std::string DocumentHead(const DocumentInfo& info, const WriteOptions& options)
         page += " data-no-words";
     page += ">\n";
     return page;
+}
+
+std::string AnswerKeyHead()
+{
+    return "<section class=\"key\">\n<h2>答案</h2>\n";
+}
+
+std::string AnswerKeyTail()
+{
+    return "</section>\n";
 }
 
 std::string DocumentTail(const WriteOptions& options)

@@ -27,6 +27,7 @@ Script ScriptOf(const reading::ReadLine& line, std::size_t n);
 struct DocumentInfo {
     std::string title;
     Script script = Script::Simplified; // of the page; a line in the other says so
+    std::string heading = {}; // a page's heading above its text (the title asked for); empty: none
 };
 
 // The file's name without its folders, or (for text with no file,
@@ -40,5 +41,11 @@ DocumentInfo DescribeDocument(std::string_view fileName, std::string_view sample
 // (language, title escaped, style) and its end; nothing for text and JSON.
 std::string DocumentHead(const DocumentInfo& info, const WriteOptions& options);
 std::string DocumentTail(const WriteOptions& options);
+// A worksheet's key, after its text and before the tail: what opens it (a
+// section after a page break, headed) and closes it; the key's lines are
+// the text written again with every pinyin, the answers marked
+// (WriteOptions::Key).
+std::string AnswerKeyHead();
+std::string AnswerKeyTail();
 
 } // namespace lumetra::render

@@ -51,19 +51,30 @@ char* LineWriter::RubyRange(const ReadLine& line, std::size_t from, std::size_t 
             continue;
         }
         const char32_t c = line.text[k];
-        if (!options_.pinyinFor.empty() && !WriteOptions::Listed(options_.pinyinFor, c)) {
+        if (options_.Bare(c)) {
             out = PutEscaped(out, line.Bytes(k, k + 1)); // a worksheet's character without pinyin
             ++k;
             continue;
         }
-        const bool blank = WriteOptions::Listed(options_.blankFor, c);
+        const bool blank = options_.Blank(c);
+        if (blank) {
+            // A write-in box: nothing of the answer (not its tone, its
+            // other readings, its length) is on the page.
+            out = Put(out, "<ruby class=\"b\">");
+            out = PutEscaped(out, line.Bytes(k, k + 1));
+            out = Put(out, blankText_);
+            out = Put(out, kBox);
+            out = Put(out, kRubyClose);
+            ++k;
+            continue;
+        }
         const ReadingTable::Readings all = table.CharacterReadings(*line.entries[k]);
         // The other syllables it has: not the shown one's neutral form or
         // full form (李 lǐ, li in 行李), nor one written the same in this
         // tone style, each once.
         std::uint16_t others[16];
         std::size_t otherCount = 0;
-        for (const std::uint16_t other : blank ? std::span<const std::uint16_t>() : all.all) {
+        for (const std::uint16_t other : all.all) {
             const bool same = spelling_[other] == spelling_[syllable] ||
                               ((tones_[other] == 5 || tones_[syllable] == 5) && letters_[other] == letters_[syllable]);
             bool seen = false;
@@ -78,8 +89,8 @@ char* LineWriter::RubyRange(const ReadLine& line, std::size_t from, std::size_t 
             word < line.wordCount && line.words[word].begin == k ? line.words[word].end - line.words[word].begin : 0;
         out = Put(out, kRubyOpen);
         *out++ = static_cast<char>('0' + tones_[syllable]);
-        if (blank)
-            out = Put(out, " b"); // a write-in space: the pinyin is there for its width only
+        if (options_.Answer(c))
+            out = Put(out, " a");
         if (otherCount > 0) {
             out = Put(out, " p");
             if (options_.markUncertain && (line.sources[k] == Source::Rule || line.sources[k] == Source::Default ||
@@ -92,7 +103,7 @@ char* LineWriter::RubyRange(const ReadLine& line, std::size_t from, std::size_t 
                 out = PutEscaped(out, Syllable(others[m]));
             }
         }
-        if (length >= 2 && length < 100 && !blank) {
+        if (length >= 2 && length < 100) {
             // A word starts here: what a correction on the page writes to a
             // words file.
             out = Put(out, "\" data-w=\"");
@@ -102,7 +113,7 @@ char* LineWriter::RubyRange(const ReadLine& line, std::size_t from, std::size_t 
         }
         out = Put(out, kRubyBase);
         out = PutEscaped(out, line.Bytes(k, k + 1));
-        out = Put(out, blank ? blankText_ : rubyText_);
+        out = Put(out, rubyText_);
         out = PutEscaped(out, Syllable(syllable));
         out = Put(out, kRubyClose);
         ++k;
@@ -132,18 +143,27 @@ char* LineWriter::WordRubyRange(const ReadLine& line, std::size_t from, std::siz
             out = Stretch(out, line, token.begin, token.end, PutEscaped);
             continue;
         }
-        bool shown = options_.pinyinFor.empty(), blank = false;
+        bool bare = true, blank = false, answer = false;
         for (std::uint32_t k = token.begin; k < token.end; ++k) {
-            shown = shown || WriteOptions::Listed(options_.pinyinFor, line.text[k]);
-            blank = blank || WriteOptions::Listed(options_.blankFor, line.text[k]);
+            bare = bare && options_.Bare(line.text[k]);
+            blank = blank || options_.Blank(line.text[k]);
+            answer = answer || options_.Answer(line.text[k]);
         }
-        if (!shown) {
+        if (bare) {
             out = PutEscaped(out, line.Bytes(token.begin, token.end));
             continue;
         }
-        out = Put(out, blank ? "<ruby class=\"w b\">" : "<ruby class=\"w\">");
+        if (blank) { // the word's box: one, whatever its length
+            out = Put(out, "<ruby class=\"w b\">");
+            out = PutEscaped(out, line.Bytes(token.begin, token.end));
+            out = Put(out, blankText_);
+            out = Put(out, kBox);
+            out = Put(out, kRubyClose);
+            continue;
+        }
+        out = Put(out, answer ? "<ruby class=\"w a\">" : "<ruby class=\"w\">");
         out = PutEscaped(out, line.Bytes(token.begin, token.end));
-        out = Put(out, blank ? blankText_ : rubyText_);
+        out = Put(out, rubyText_);
         if (!options_.toneColours) {
             out = PutEscaped(out, text.substr(token.at, token.length));
         } else {

@@ -21,6 +21,8 @@ inline constexpr std::string_view kBlankText = "<rp>(<rt lang=\"zh-Latn-pinyin\"
 inline constexpr std::string_view kZhuyinText = "<rp>(<rt lang=\"zh-Bopo\">";
 inline constexpr std::string_view kZhuyinBlankText = "<rp>(<rt lang=\"zh-Bopo\" aria-hidden=\"true\">";
 inline constexpr std::string_view kRubyClose = "<rp>)</ruby>";
+// A worksheet's write-in box, in a blank's ruby text.
+inline constexpr std::string_view kBox = "<span class=\"box\"></span>";
 inline constexpr std::string_view kSourceNames[] = {"", "word", "user", "rule", "default", "model", "name"};
 // What ends a token of JSON after its readings, by source, copied whole.
 struct SourceTail {

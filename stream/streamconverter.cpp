@@ -107,7 +107,7 @@ public:
             render::DocumentInfo info =
                 render::DescribeDocument(name_ == kStandardInput ? std::string() : name_, sample, *table_);
             if (!options_.title.empty())
-                info.title = options_.title;
+                info.title = info.heading = options_.title;
             if (!bodyOnly_)
                 out.Write(render::DocumentHead(info, options_.write));
             if (options_.write.answerKey && options_.write.format == render::Format::Ruby) {
@@ -127,18 +127,18 @@ public:
         if (key_) {
             // The worksheet's key: its text read again, every character
             // with its pinyin, in a section after a page break.
-            out.Write(std::string_view("<section class=\"key\">\n<h2>答案</h2>\n"));
+            out.Write(render::AnswerKeyHead());
             StreamSettings settings = options_;
             settings.encoding = InputEncoding::Utf8;
             settings.invalid = InvalidInput::Replace;
             settings.write.pinyinFor.clear();
-            settings.write.blankFor.clear();
             settings.write.answerKey = false;
+            settings.write.key = true; // every pinyin, the answers marked
             Impl key(settings, *this);
             const int fd = key_->Rewound();
             if (fd >= 0)
                 key.ConvertFile(fd, name_, out);
-            out.Write(std::string_view("</section>\n"));
+            out.Write(render::AnswerKeyTail());
             key_.reset();
         }
         if (table_ && !bodyOnly_)

@@ -131,8 +131,8 @@ check(label.text.startswith("隱藏拼音") and label.find(NS + "span").get("lan
 # Spaces as typed.
 check("white-space: pre-wrap" in page("  诗\n"), "spaces kept")
 # Worksheets: pinyin only over the listed characters (and, by word, the
-# words that hold one), write-in spaces (the pinyin there for its width,
-# hidden from screen readers), the key after the text with all pinyin.
+# words that hold one), write-in boxes (hidden from screen readers, no
+# other readings), the key after the text with all pinyin.
 lesson = "银行行长说：“我们明天去北京。”\n\n西安的朋友\n"
 for options in ([], ["--by-word"]):
     doc = parse(page(lesson, "--pinyin-for=行长京安", "--blank-for=行", "--answer-key", *options))
