@@ -19,6 +19,35 @@ using reading::ReadingTable;
 using reading::ReadLine;
 using reading::Source;
 
+std::size_t LineWriter::OtherReadings(const ReadingTable& table, const ReadingTable::Character& entry,
+                                      std::uint16_t syllable, std::uint16_t (&others)[kMostOthers]) const
+{
+    // Not the shown one's neutral form or full form (李 lǐ, li in 行李), nor
+    // one written the same in this tone style, each once.
+    std::size_t count = 0;
+    for (const std::uint16_t other : table.CharacterReadings(entry).all) {
+        const bool same = spelling_[other] == spelling_[syllable] ||
+                          ((tones_[other] == 5 || tones_[syllable] == 5) && letters_[other] == letters_[syllable]);
+        bool seen = false;
+        for (std::size_t m = 0; m < count && !seen; ++m)
+            seen = spelling_[others[m]] == spelling_[other];
+        if (!same && !seen && count < kMostOthers)
+            others[count++] = other;
+    }
+    return count;
+}
+
+char* LineWriter::PutOthers(char* out, const std::uint16_t* others, std::size_t count) const
+{
+    out = Put(out, "\" data-r=\"");
+    for (std::size_t m = 0; m < count; ++m) {
+        if (m)
+            out = Put(out, ", ");
+        out = PutEscaped(out, Syllable(others[m]));
+    }
+    return out;
+}
+
 char* LineWriter::RubyOpen(const ReadLine& line, char* out) const
 {
     const Script script = ScriptOf(line, line.context);
@@ -68,21 +97,8 @@ char* LineWriter::RubyRange(const ReadLine& line, std::size_t from, std::size_t 
             ++k;
             continue;
         }
-        const ReadingTable::Readings all = table.CharacterReadings(*line.entries[k]);
-        // The other syllables it has: not the shown one's neutral form or
-        // full form (李 lǐ, li in 行李), nor one written the same in this
-        // tone style, each once.
-        std::uint16_t others[16];
-        std::size_t otherCount = 0;
-        for (const std::uint16_t other : all.all) {
-            const bool same = spelling_[other] == spelling_[syllable] ||
-                              ((tones_[other] == 5 || tones_[syllable] == 5) && letters_[other] == letters_[syllable]);
-            bool seen = false;
-            for (std::size_t m = 0; m < otherCount && !seen; ++m)
-                seen = spelling_[others[m]] == spelling_[other];
-            if (!same && !seen && otherCount < std::size(others))
-                others[otherCount++] = other;
-        }
+        std::uint16_t others[kMostOthers];
+        const std::size_t otherCount = OtherReadings(table, *line.entries[k], syllable, others);
         while (word < line.wordCount && line.words[word].end <= k)
             ++word;
         const std::size_t length =
@@ -96,12 +112,7 @@ char* LineWriter::RubyRange(const ReadLine& line, std::size_t from, std::size_t 
             if (options_.markUncertain && (line.sources[k] == Source::Rule || line.sources[k] == Source::Default ||
                                            line.sources[k] == Source::Model))
                 out = Put(out, " u");
-            out = Put(out, "\" data-r=\"");
-            for (std::size_t m = 0; m < otherCount; ++m) {
-                if (m)
-                    out = Put(out, ", ");
-                out = PutEscaped(out, Syllable(others[m]));
-            }
+            out = PutOthers(out, others, otherCount);
         }
         if (length >= 2 && length < 100) {
             // A word starts here: what a correction on the page writes to a
@@ -134,10 +145,10 @@ char* LineWriter::WordRubyRange(const ReadLine& line, std::size_t from, std::siz
                                 Scratch& s, char* out) const
 {
     s.Cleared();
-    if (options_.toneColours)
-        s.spans.assign(line.context + 1, {0, 0});
-    speller_->Spell(line, from, to, state, s.text, &s.tokens, options_.toneColours ? &s.spans : nullptr);
+    s.spans.assign(line.context + 1, {0, 0});
+    speller_->Spell(line, from, to, state, s.text, &s.tokens, &s.spans);
     const std::string_view text = s.text;
+    const ReadingTable& table = *table_;
     for (const Speller::Token& token : s.tokens) {
         if (!token.word) {
             out = Stretch(out, line, token.begin, token.end, PutEscaped);
@@ -161,22 +172,29 @@ char* LineWriter::WordRubyRange(const ReadLine& line, std::size_t from, std::siz
             out = Put(out, kRubyClose);
             continue;
         }
-        out = Put(out, answer ? "<ruby class=\"w a\">" : "<ruby class=\"w\">");
+        // Each syllable a span with its tone and, where the character has
+        // them, its other readings (what a correction offers).
+        bool polyphone = false;
+        for (std::uint32_t k = token.begin; k < token.end && !polyphone; ++k) {
+            std::uint16_t others[kMostOthers];
+            polyphone = OtherReadings(table, *line.entries[k], line.syllables[k], others) > 0;
+        }
+        out = Put(out, answer ? "<ruby class=\"w a" : "<ruby class=\"w");
+        out = Put(out, polyphone ? " p\">" : "\">");
         out = PutEscaped(out, line.Bytes(token.begin, token.end));
         out = Put(out, rubyText_);
-        if (!options_.toneColours) {
-            out = PutEscaped(out, text.substr(token.at, token.length));
-        } else {
-            for (std::uint32_t k = token.begin; k < token.end; ++k) {
-                const auto [begin, end] = s.spans[k];
-                if (k > token.begin) // an apostrophe or a hyphen
-                    out = PutEscaped(out, text.substr(s.spans[k - 1].second, begin - s.spans[k - 1].second));
-                out = Put(out, "<span class=\"t");
-                *out++ = static_cast<char>('0' + tones_[line.syllables[k]]);
-                out = Put(out, "\">");
-                out = PutEscaped(out, text.substr(begin, end - begin));
-                out = Put(out, "</span>");
-            }
+        for (std::uint32_t k = token.begin; k < token.end; ++k) {
+            const auto [begin, end] = s.spans[k];
+            if (k > token.begin) // an apostrophe or a hyphen
+                out = PutEscaped(out, text.substr(s.spans[k - 1].second, begin - s.spans[k - 1].second));
+            out = Put(out, "<span class=\"t");
+            *out++ = static_cast<char>('0' + tones_[line.syllables[k]]);
+            std::uint16_t others[kMostOthers];
+            if (const std::size_t n = OtherReadings(table, *line.entries[k], line.syllables[k], others))
+                out = PutOthers(out, others, n);
+            out = Put(out, "\">");
+            out = PutEscaped(out, text.substr(begin, end - begin));
+            out = Put(out, "</span>");
         }
         out = Put(out, kRubyClose);
     }

@@ -103,6 +103,8 @@ LineWriter::LineWriter(const reading::Reader& reader, const WriteOptions& option
         perCharacter = kRubyOpen.size() + 8 + 9 + most * 6 * (longest + 2) + kRubyBase.size() + 4 + kRubyText.size() +
                        6 * longest + kRubyClose.size();
         perByte = kEscapedPerByte;
+        if (options.byWord)
+            perCharacter += 96; // each syllable's span, and the word's ruby around it
     } else if (options.format == Format::Json) {
         // {"text":"字","reading":"…","readings":["…",…],"source":"default"},
         // and the line's text once more, each byte escaped at most to six.

@@ -20,6 +20,9 @@ namespace lumetra::reading {
 class Reader;
 class ReadingTable;
 class ReadLine;
+namespace format {
+struct Character;
+}
 } // namespace lumetra::reading
 
 namespace lumetra::render {
@@ -139,6 +142,12 @@ private:
     char* Ruby(const reading::ReadLine& line, char* out) const;
     char* Json(const reading::ReadLine& line, std::uint64_t number, char* out) const;
     char* RubyOpen(const reading::ReadLine& line, char* out) const;
+    // A character's other readings, as a page offers them, and their
+    // attribute (data-r="…", its opening quote left open before them).
+    static constexpr std::size_t kMostOthers = 16;
+    std::size_t OtherReadings(const reading::ReadingTable& table, const reading::format::Character& entry,
+                              std::uint16_t syllable, std::uint16_t (&others)[kMostOthers]) const;
+    char* PutOthers(char* out, const std::uint16_t* others, std::size_t count) const;
     char* RubyRange(const reading::ReadLine& line, std::size_t from, std::size_t to, char* out) const;
     char* JsonRange(const reading::ReadLine& line, std::size_t from, std::size_t to, bool& first, char* out) const;
     char* WordText(const reading::ReadLine& line, std::size_t from, std::size_t to, Scratch& s, char* out) const;

@@ -88,8 +88,16 @@ std::vector<std::string> LinesOfPage(const std::string& page, std::string* readi
                 line += page.substr(i, rp - i);
                 i = rp + kText.size();
                 const std::size_t rt = page.find(kClose, i);
-                if (readings)
-                    *readings += page.substr(i, rt - i) + " ";
+                if (readings) {
+                    // The reading's text, its syllables' spans (by word) left out.
+                    bool inTag = false;
+                    for (const char c : page.substr(i, rt - i)) {
+                        inTag = c == '<' || (inTag && c != '>');
+                        if (!inTag && c != '>')
+                            *readings += c;
+                    }
+                    *readings += " ";
+                }
                 i = rt + kClose.size();
             } else if (page[i] == '&') {
                 static const std::pair<const char*, char> kEntities[] = {
@@ -279,7 +287,7 @@ TEST(ReadingLines, PagesAndJsonByWordCarryTheWrittenWords)
     std::string readings, classes;
     EXPECT_EQ(LinesOfPage(page, &readings, &classes), LinesOf(text));
     EXPECT_EQ(readings, "Zhōngwén de lǜ Wén ");
-    EXPECT_EQ(classes, "w w w w ");
+    EXPECT_EQ(classes, "w w w w "); // (the fixture's 的 and 绿 have no other reading)
     ruby.toneColours = true;
     const std::string coloured = ReadingLines(Fixture(), read, ruby, user).ConvertText("中文");
     EXPECT_NE(coloured.find("<span class=\"t1\">Zhōng</span><span class=\"t2\">wén</span>"), std::string::npos)

@@ -77,7 +77,7 @@ for text, options in [(t, o) for t in INPUTS for o in ([], ["--by-word"], ["--by
         check(rt.get("lang") == "zh-Latn-pinyin", "rt lang")
         check([c.text for c in ruby if c.tag == NS + "rp"] == ["(", ")"], "rp text")
         if options:
-            check(ruby.get("class") == "w", "a written word's ruby")
+            check(ruby.get("class") in ("w", "w p"), "a written word's ruby")
 
 # By word: a written word's pinyin over it, capitals and apostrophes as in
 # text.

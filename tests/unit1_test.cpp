@@ -309,7 +309,7 @@ TEST_F(Window, PinyinByWordOnRequest)
     // The page the window saves: each written word one ruby.
     const QByteArray page = lumetra::RubyPage(QStringLiteral("西安的朋友"), form->Choices);
     EXPECT_NE(page.indexOf(QByteArrayLiteral("<ruby class=\"w\">西安")), -1);
-    EXPECT_NE(page.indexOf(QByteArrayLiteral("Xī&#39;ān")), -1);
+    EXPECT_NE(page.indexOf(QByteArrayLiteral("Xī</span>&#39;<span class=\"t1\">ān")), -1);
     form->CheckBox_Words->click();
     EXPECT_EQ(form->ComboBox_Tone->currentText(), QStringLiteral("标调"));
     EXPECT_TRUE(messages.isEmpty());
