@@ -3,6 +3,7 @@
 #include "reading/readingtable.h"
 #include "reading/readline.h"
 #include "render/markup.h"
+#include "render/pagescript.h"
 #include "text/encoding.h"
 
 #include <algorithm>
@@ -50,7 +51,7 @@ constexpr std::string_view kStyle =
     "ruby { margin: 0 0.08em; }\n"
     "rt { font-size: 0.5em; font-family: \"DejaVu Sans\", \"Noto Sans\", sans-serif; }\n"
     "rt, rp, .controls, #hide-readings, .menu { user-select: none; -webkit-user-select: none; }\n"
-    "ruby[tabindex] { cursor: pointer; } ruby.c > rt { text-decoration: underline; }\n"
+    "ruby[tabindex] { cursor: pointer; } ruby.c > rt, rt > span.c { text-decoration: underline; }\n"
     ".menu { position: absolute; z-index: 2; display: flex; gap: 0.2em; background: Canvas; border: 1px solid;\n"
     "  padding: 0.2em; font-size: 0.8em; line-height: 1.4; }\n"
     "a.controls { display: block; }\n"
@@ -106,119 +107,6 @@ constexpr std::string_view kWorksheet =
     ".sheet > span { display: inline-block; width: 7em; border-bottom: 1px solid CanvasText; margin: 0 1.5em 0 0.3em; }\n"
     "@media print { .box { width: 16mm; height: 8mm; border-color: black; }\n"
     "  .sheet > span { border-bottom-color: black; } }\n";
-// Corrections on the page, for a page opened in a browser with script: a
-// character with other readings, clicked (or focused and Enter), offers
-// them; the one chosen replaces the reading there and in print, is kept in
-// the page's storage for this file, and makes a words file to download:
-// the word the character sits in with its readings, one a line. Text goes
-// into the page as text only (textContent, attributes), never as markup;
-// nothing is fetched. Without script the page is as it is.
-constexpr std::string_view kCorrections = R"js((function () {
-  "use strict";
-  var main = document.querySelector("main");
-  if (!main || !window.Blob || !document.body.closest) return;
-  var rubies = main.getElementsByTagName("ruby");
-  var key = "lumetra-corrections:" + location.pathname;
-  var saved = {};
-  try { saved = JSON.parse(localStorage.getItem(key) || "{}") || {}; } catch (e) { saved = {}; }
-  var menu = null, link = null;
-  function rt(r) { return r.getElementsByTagName("rt")[0]; }
-  function others(r) { return (r.getAttribute("data-r") || "").split(", ").filter(Boolean); }
-  function set(r, reading) {
-    var shown = rt(r).firstChild.nodeValue, rest = others(r);
-    if (reading === shown || rest.indexOf(reading) < 0) return false;
-    rt(r).firstChild.nodeValue = reading;
-    r.setAttribute("data-r", [shown].concat(rest.filter(function (s) { return s !== reading; })).join(", "));
-    r.classList.add("c");
-    return true;
-  }
-  function word(i) {
-    var r = rubies[i], start = i, n = 1;
-    for (var j = i; j >= 0 && j > i - 100; --j) {
-      if (j < i && rubies[j].nextElementSibling !== rubies[j + 1]) break;
-      var w = +(rubies[j].getAttribute("data-w") || 0);
-      if (w) {
-        if (j + w > i) { start = j; n = w; }
-        break;
-      }
-    }
-    var text = "", syllables = [];
-    for (var m = start; m < start + n; ++m) {
-      if (!rubies[m] || rubies[m].parentNode !== r.parentNode || rubies[m].classList.contains("b")) return null;
-      text += rubies[m].firstChild.nodeValue;
-      syllables.push(rt(rubies[m]).firstChild.nodeValue);
-    }
-    return text + " " + syllables.join(" ");
-  }
-  function offer() {
-    if (main.getAttribute("data-tone") === "none" || main.hasAttribute("data-no-words")) return;
-    var lines = [], seen = {};
-    Object.keys(saved).forEach(function (i) {
-      var w = rubies[+i] && word(+i);
-      if (w && !seen[w]) { seen[w] = true; lines.push(w); }
-    });
-    if (!lines.length) return;
-    if (!link) {
-      link = document.createElement("a");
-      link.className = "controls";
-      link.download = "words.txt";
-      link.textContent = document.documentElement.lang === "zh-Hant" ? "下載詞表 " : "下载词表 ";
-      var en = document.createElement("span");
-      en.lang = "en";
-      en.textContent = "(words file for lumetra-pinyin --words)";
-      link.appendChild(en);
-      main.parentNode.insertBefore(link, main);
-    } else {
-      URL.revokeObjectURL(link.href);
-    }
-    link.href = URL.createObjectURL(new Blob(["# lumetra-pinyin --words\n" + lines.join("\n") + "\n"],
-                                             { type: "text/plain;charset=utf-8" }));
-  }
-  function close() {
-    if (menu) { menu.parentNode.removeChild(menu); menu = null; }
-  }
-  function index(r) { return Array.prototype.indexOf.call(rubies, r); }
-  function open(r) {
-    close();
-    menu = document.createElement("div");
-    menu.className = "menu";
-    menu.setAttribute("role", "menu");
-    [rt(r).firstChild.nodeValue].concat(others(r)).forEach(function (reading) {
-      var b = document.createElement("button");
-      b.type = "button";
-      b.setAttribute("role", "menuitem");
-      b.textContent = reading;
-      b.addEventListener("click", function (e) {
-        e.stopPropagation();
-        if (set(r, reading)) { saved[index(r)] = reading; try { localStorage.setItem(key, JSON.stringify(saved)); } catch (x) {} offer(); }
-        close();
-        r.focus();
-      });
-      menu.appendChild(b);
-    });
-    var box = r.getBoundingClientRect();
-    menu.style.left = (box.left + window.scrollX) + "px";
-    menu.style.top = (box.bottom + window.scrollY) + "px";
-    document.body.appendChild(menu);
-    menu.firstChild.focus();
-  }
-  Object.keys(saved).forEach(function (i) {
-    if (!rubies[+i] || !set(rubies[+i], String(saved[i]))) delete saved[i];
-  });
-  offer();
-  Array.prototype.forEach.call(main.querySelectorAll("ruby[data-r]"), function (r) { r.tabIndex = 0; });
-  main.addEventListener("click", function (e) {
-    var r = e.target.closest("ruby[data-r]");
-    if (r) { e.stopPropagation(); open(r); }
-  });
-  main.addEventListener("keydown", function (e) {
-    var r = e.target.closest && e.target.closest("ruby[data-r]");
-    if (r && e.key === "Enter") { e.preventDefault(); open(r); }
-  });
-  document.addEventListener("keydown", function (e) { if (e.key === "Escape") close(); });
-  document.addEventListener("click", function (e) { if (menu && !menu.contains(e.target)) close(); });
-})();
-)js";
 constexpr std::string_view kUncertain = ".u > rt { text-decoration: underline dotted; }\n";
 
 std::string Title(std::string_view fileName, std::string_view sample)
@@ -351,7 +239,7 @@ std::string DocumentTail(const WriteOptions& options)
     if (options.format != Format::Ruby)
         return {};
     std::string tail = "</main>\n<script>\n";
-    tail += kCorrections;
+    tail += kPageScript;
     tail += "</script>\n</body>\n</html>\n";
     return tail;
 }

@@ -4,7 +4,14 @@ clicked offers its other readings; the one chosen replaces the reading, is
 kept in the page's storage for the file (and is there again when the page
 is opened again), and makes a words file that lumetra-pinyin --words reads
 back to the same reading. The page is made of hostile text (markup, event
-handlers, quotes, controls): none of it runs or becomes markup.
+handlers, quotes, controls): none of it runs or becomes markup. Then, on
+texts of our own: a correction follows its word when the text around it
+changes and is dropped (the page says so) when the word is edited away;
+undo, 还原 and 清除更正; the tone colour follows the reading; the words
+file holds words; a light tone is offered; polyphones are buttons with a
+name and a menu in the accessibility tree, and the menu follows the
+menu-button pattern (arrows, Escape and Tab back to the button); a by-word
+page is corrected word by word.
 
 Usage: ruby_page_corrections.py LUMETRA_PINYIN
 Exits 77 (skipped) without chromium or python3-websocket.
@@ -88,10 +95,114 @@ with tempfile.TemporaryDirectory() as tmp:
         check(browser.eval("document.activeElement.getAttribute('role')") == "menuitem", "Enter opens the choices")
     finally:
         browser.close()
+    # Texts of our own, each page made again under the same name.
+    lesson = os.path.join(tmp, "story.txt")
+    story = os.path.join(tmp, "story.html")
+
+    def make(text, *options):
+        open(lesson, "w", encoding="utf-8").write(text)
+        with open(story, "wb") as out:
+            subprocess.run([TOOL, "--format=ruby", "--no-user-words", *options, lesson], stdout=out, check=True)
+
+    def ruby_of(character, nth=0):
+        return ("Array.from(document.querySelectorAll('main ruby')).filter(r => r.firstChild.nodeValue === %r)[%d]"
+                % (character, nth))
+
+    def menu_items():
+        return browser.eval("Array.from(document.querySelectorAll('.menu button'), b => b.textContent)")
+
+    def pick(text):
+        browser.eval("Array.from(document.querySelectorAll('.menu button')).find(b => b.textContent === %r).click()"
+                     % text)
+
+    def words_file():
+        return browser.eval("(() => { const a = document.querySelector('a[download]');"
+                            " return a && !a.closest('[hidden]') ? fetch(a.href).then(r => r.text()) : null; })()")
+
+    browser = devtools.Browser(os.path.join(tmp, "profile2"))
+    try:
+        make("今天早上小明长大了一岁。\n", "--tone-colours")
+        open_page(browser, "file://" + story)
+        # Buttons with a name and a menu, for screen readers.
+        browser.call("Accessibility.enable")
+        nodes = browser.call("Accessibility.getFullAXTree")["nodes"]
+        buttons = [n for n in nodes if n.get("role", {}).get("value") == "button"]
+        polyphones = browser.eval("document.querySelectorAll('main ruby[data-r]').length")
+        check(len(buttons) == polyphones and polyphones > 0, "%d buttons for %d polyphones" % (len(buttons), polyphones))
+        for n in buttons:
+            props = {p["name"]: p["value"].get("value") for p in n.get("properties", [])}
+            check(n.get("name", {}).get("value"), "a button without a name")
+            check(props.get("hasPopup") == "menu", "a button without its menu: %r" % props)
+        # The menu-button pattern.
+        browser.eval(ruby_of("长") + ".focus()")
+        browser.eval("document.activeElement.dispatchEvent(new KeyboardEvent('keydown', {key: 'Enter', bubbles: true}))")
+        check(browser.eval("document.activeElement.textContent") == "zhǎng", "Enter: the first reading focused")
+        check(browser.eval(ruby_of("长") + ".getAttribute('aria-expanded')") == "true", "expanded")
+        browser.eval("document.activeElement.dispatchEvent(new KeyboardEvent('keydown', {key: 'ArrowDown', bubbles: true}))")
+        check(browser.eval("document.activeElement.textContent") == "cháng", "ArrowDown: the next reading")
+        browser.eval("document.activeElement.dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape', bubbles: true}))")
+        check(browser.eval("document.querySelector('.menu')") is None, "Escape closes the menu")
+        check(browser.eval("document.activeElement === " + ruby_of("长")), "Escape: focus back on its character")
+        browser.eval("document.activeElement.dispatchEvent(new KeyboardEvent('keydown', {key: ' ', bubbles: true}))")
+        browser.eval("document.activeElement.dispatchEvent(new KeyboardEvent('keydown', {key: 'Tab', bubbles: true}))")
+        check(browser.eval("document.querySelector('.menu')") is None, "Tab closes the menu")
+        check(browser.eval("document.activeElement === " + ruby_of("长")), "Tab: focus back on its character")
+        # A light tone among the choices: 上 of 早上.
+        browser.eval(ruby_of("上") + ".click()")
+        check("shang" in menu_items(), "a light tone offered: %r" % menu_items())
+        browser.eval("document.dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape'}))")
+        # 长 of 长大 chosen cháng: its tone colour follows, the word goes to the file.
+        browser.eval(ruby_of("长") + ".click()")
+        pick("cháng")
+        classes = browser.eval(ruby_of("长") + ".className").split()
+        check("t2" in classes and "t3" not in classes, "the tone class follows the reading: %r" % classes)
+        check(words_file() == "# lumetra-pinyin --words\n长大 cháng dà\n", "the word written: %r" % words_file())
+        # Undone by choosing the original again: no underline, no file.
+        browser.eval(ruby_of("长") + ".click()")
+        pick("zhǎng")
+        check(not browser.eval(ruby_of("长") + ".classList.contains('c')"), "undone: no underline")
+        check(words_file() is None, "undone: no words file")
+        # 还原 and 清除更正.
+        browser.eval(ruby_of("长") + ".click()")
+        pick("cháng")
+        browser.eval(ruby_of("长") + ".click()")
+        pick("还原 zhǎng")
+        check(browser.eval(ruby_of("长") + ".querySelector('rt').textContent") == "zhǎng", "还原")
+        browser.eval(ruby_of("长") + ".click()")
+        pick("cháng")
+        browser.eval(ruby_of("了") + ".click()")
+        pick("liǎo")
+        browser.eval("document.querySelector('.corrections .clear').click()")
+        check(browser.eval("document.querySelectorAll('main .c').length") == 0, "清除更正 undoes all")
+        # Kept by its word: the text edited before it, the page made again.
+        browser.eval(ruby_of("长") + ".click()")
+        pick("cháng")
+        time.sleep(0.3)
+        make("昨天下雨了。\n今天早上小明长大了一岁。\n", "--tone-colours")
+        open_page(browser, "file://" + story)
+        check(browser.eval(ruby_of("长") + ".querySelector('rt').textContent") == "cháng", "followed its word")
+        # The word edited away: dropped, and said.
+        make("今天早上小明长高了一点。\n", "--tone-colours")
+        open_page(browser, "file://" + story)
+        check(browser.eval(ruby_of("长") + ".querySelector('rt').textContent") == "zhǎng", "not on another word")
+        status = browser.eval("document.querySelector('.corrections .status').textContent")
+        check(status.startswith("1 处更正找不到原处"), "the page says so: %r" % status)
+        check(browser.eval("localStorage.getItem('lumetra-corrections:' + location.pathname)") == "[]", "dropped")
+
+        # By word: a written word corrected as a whole.
+        make("我在银行门口等你。\n", "--by-word")
+        open_page(browser, "file://" + story)
+        browser.eval(ruby_of("银行") + ".click()")
+        check("yínxíng" in menu_items(), "the word as it would be written: %r" % menu_items())
+        pick("yínxíng")
+        check(browser.eval(ruby_of("银行") + ".querySelector('rt').textContent") == "yínxíng", "by word: replaced")
+        check(words_file() == "# lumetra-pinyin --words\n银行 yín xíng\n", "by word: %r" % words_file())
+    finally:
+        browser.close()
     # The words file read back.
     wordsfile = os.path.join(tmp, "words.txt")
     open(wordsfile, "w", encoding="utf-8").write(words)
     again = subprocess.run([TOOL, "--context", "--no-user-words", "--words=" + wordsfile], input="银行".encode(),
                            capture_output=True, check=True).stdout.decode()
     check(again == "yín xíng ", "read back by --words: %r" % again)
-print("ruby page corrections: chosen, kept, written as a words file and read back")
+print("ruby page corrections: chosen, kept by word, undone, dropped, by keyboard and by word, read back")

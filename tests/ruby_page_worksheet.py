@@ -60,6 +60,8 @@ def load(browser, path, width=1000, media=""):
     browser.send("Page.navigate", url="file://" + path)
     while browser.receive().get("method") != "Page.loadEventFired":
         pass
+    # Laid out with its fonts, a frame drawn.
+    browser.eval("document.fonts.ready.then(() => new Promise(r => requestAnimationFrame(() => r(1))))")
 
 
 with tempfile.TemporaryDirectory() as tmp:
