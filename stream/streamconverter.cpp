@@ -3,11 +3,11 @@
 #include "base/bigbuffer.h"
 #include "base/spillfile.h"
 #include "base/systemerror.h"
-#include "base/worker.h"
 #include "reading/readingtable.h"
 #include "render/document.h"
 #include "render/readinglines.h"
 #include "stream/defaultrule.h"
+#include "stream/parts.h"
 #include "stream/position.h"
 #include "stream/scriptpath.h"
 
@@ -27,13 +27,6 @@ namespace lumetra::stream {
 
 namespace {
 
-// The CPUs this process may run on (taskset, a container); 2 where the
-// system does not say.
-std::size_t CpuCount()
-{
-    cpu_set_t set;
-    return ::sched_getaffinity(0, sizeof set, &set) == 0 ? static_cast<std::size_t>(std::max(1, CPU_COUNT(&set))) : 2;
-}
 
 // The engine's failure as the tool's: a file that cannot be read (status
 // 3), a malformed words file (status 2).
@@ -45,13 +38,6 @@ Failure AsFailure(const reading::EngineError& e)
 constexpr std::size_t kChunk = 1 << 20;
 // How much of the text a page's head is made from.
 constexpr std::size_t kHeadSample = 64 << 10;
-// A piece is converted in parts of at least this much, one per thread: a
-// part costs milliseconds, handing it over microseconds.
-constexpr std::size_t kPartMin = 128 << 10;
-// At most this many threads convert, the one that reads and writes among
-// them: beyond it that thread's own reading and writing set the pace, and
-// each more costs its own buffers.
-constexpr std::size_t kMaxThreads = 4;
 
 // Whether a read on `fd` would return at once (a regular file always does).
 bool Readable(int fd)
@@ -272,25 +258,6 @@ private:
         return status.consumed;
     }
 
-    // One stretch of UTF-8 for the native rule; safe to run on any thread.
-    struct Part {
-        Part() = default;
-        Part(const char* d, std::size_t n) : data(d), size(n) {}
-        const char* data = nullptr;
-        std::size_t size = 0;
-        char* out = nullptr; // room for OutputBound(size)
-        LineConverter::Result result{};
-        Position::Delta delta;
-        std::uint64_t firstLine = 1;
-        LineConverter::Workspace* workspace = nullptr; // the thread slot's
-
-        void Run(const LineConverter& rule, bool replace)
-        {
-            result = rule.Convert(workspace, data, size, out, replace, firstLine);
-            delta =
-                Position::Measure(result.lineFeeds, result.lastLineFeed ? result.lastLineFeed + 1 : data, result.stop);
-        }
-    };
 
     // Reads once (what a pipe has, or up to the buffer's end) after the
     // `have` bytes already there; false at the end of the input.
@@ -388,35 +355,18 @@ private:
             if (cut == 0)
                 cut = CompleteUtf8Prefix(cur, have); // a line longer than the buffer
             char* spare = input_[1 - current].get();
-            const std::size_t count = Split(cur, cut);
-            const std::span<Part> parts(parts_.data(), count);
+            const std::span<Parts::Part> parts = parts_.Split(*utf8_, cur, cut, position_.line, capacity_);
             std::size_t nextHave = have - cut;
             bool nextEof = eof;
-            if (count > 1) {
-                struct Join { // (a helper that was not started returns at once)
-                    std::span<const std::unique_ptr<Worker>> helpers;
-                    ~Join()
-                    {
-                        for (const auto& w : helpers)
-                            w->Wait();
-                    }
-                } join{std::span(workers_.data(), count - 1)};
-                for (std::size_t k = 0; k + 1 < count; ++k)
-                    workers_[k]->Start([this, &parts, k, replace] { parts[k].Run(*utf8_, replace); });
+            parts_.Run(*utf8_, parts, replace, [&](bool helpers) {
                 std::memcpy(spare, cur + cut, nextHave);
-                // Read ahead only what is already there: the lines converted
-                // now must not wait for input that may never come.
-                if (!eof && Readable(fd_))
+                // While helpers convert, read ahead only what is already
+                // there: the lines converted now must not wait for input
+                // that may never come.
+                if (helpers && !eof && Readable(fd_))
                     nextEof = !ReadSome(spare, nextHave);
-                parts.back().Run(*utf8_, replace);
-                for (std::size_t k = 0; k + 1 < count; ++k)
-                    if (const std::exception_ptr thrown = workers_[k]->Wait())
-                        std::rethrow_exception(thrown);
-            } else {
-                parts[0].Run(*utf8_, replace);
-                std::memcpy(spare, cur + cut, nextHave);
-            }
-            for (const Part& part : parts) {
+            });
+            for (const Parts::Part& part : parts) {
                 out.Write(part.out, static_cast<std::size_t>(part.result.out - part.out));
                 const auto used = static_cast<std::size_t>(part.result.stop - part.data);
                 Keep(part.data, used);
@@ -438,55 +388,6 @@ private:
         }
     }
 
-    // Cuts the first `cut` bytes at `piece` (whole lines, or a line longer
-    // than the buffer) into parts_ at line feeds, one per thread that can be
-    // had and at most one per kPartMin bytes; each helper's part is to this
-    // thread's as FirstPartPercent to the rest. Gives each its buffer for
-    // output and its first line, and returns how many there are.
-    std::size_t Split(const char* piece, std::size_t cut)
-    {
-        std::size_t wanted = std::max<std::size_t>(1, std::min(threads_, cut / kPartMin));
-        while (workers_.size() + 1 < wanted) {
-            try {
-                workers_.push_back(std::make_unique<Worker>());
-            } catch (const std::system_error&) {
-                threads_ = wanted = workers_.size() + 1; // no more threads to be had: these convert it all
-            }
-        }
-        const std::size_t helper = utf8_->FirstPartPercent();
-        const std::size_t share = cut / (helper * (wanted - 1) + (100 - helper)) * helper;
-        std::size_t count = 0, from = 0;
-        while (count + 1 < wanted) {
-            const void* lf = std::memchr(piece + from + share, '\n', cut - from - share);
-            if (!lf)
-                break;
-            const auto to = static_cast<std::size_t>(static_cast<const char*>(lf) - piece) + 1;
-            parts_[count++] = Part{piece + from, to - from};
-            from = to;
-            if (from + share >= cut)
-                break;
-        }
-        if (from < cut || count == 0)
-            parts_[count++] = Part{piece + from, cut - from};
-        std::uint64_t line = position_.line;
-        for (std::size_t k = 0; k < count; ++k) {
-            Part& part = parts_[k];
-            // Each part its own buffer, written from the start: the pages
-            // touched are as many as the most a part has written.
-            if (outputs_[k].size() < utf8_->OutputBound(part.size))
-                outputs_[k] = BigBuffer(utf8_->OutputBound(std::max(part.size, capacity_)));
-            part.out = outputs_[k].get();
-            if (!workspaces_[k])
-                workspaces_[k] = utf8_->NewWorkspace();
-            part.workspace = workspaces_[k].get();
-            if (utf8_->NumbersLines()) {
-                part.firstLine = line;
-                if (k + 1 < count) // (the last part's lines number no part after it)
-                    line += static_cast<std::uint64_t>(std::count(part.data, part.data + part.size, '\n'));
-            }
-        }
-        return count;
-    }
 
     void ConvertUnits(Sink& out, bool eof)
     {
@@ -500,9 +401,9 @@ private:
                 convertedSize_ = bound;
             }
             Keep(bytes_.data(), bytes_.size());
-            if (!workspaces_[0])
-                workspaces_[0] = utf8_->NewWorkspace();
-            const LineConverter::Result r = utf8_->Convert(workspaces_[0].get(), bytes_.data(), bytes_.size(),
+            if (!decodedWorkspace_)
+                decodedWorkspace_ = utf8_->NewWorkspace();
+            const LineConverter::Result r = utf8_->Convert(decodedWorkspace_.get(), bytes_.data(), bytes_.size(),
                                                            converted_.get(), true, position_.line);
             out.Write(converted_.get(), static_cast<std::size_t>(r.out - converted_.get()));
             return;
@@ -540,13 +441,8 @@ private:
     // stay whole.
     BigBuffer input_[2];
     std::size_t capacity_ = 0;
-    std::array<Part, kMaxThreads> parts_;
-    std::array<BigBuffer, kMaxThreads> outputs_;   // allocated once and not cleared, as the input
-    // Each part's workspace, made on first use and kept for the next pieces.
-    std::array<std::unique_ptr<LineConverter::Workspace>, kMaxThreads> workspaces_;
-    std::vector<std::unique_ptr<Worker>> workers_; // started as parts need them
-    // The threads that may convert: one per CPU, fewer once one cannot start.
-    std::size_t threads_ = std::min(CpuCount(), kMaxThreads);
+    Parts parts_; // the UTF-8 path's threads and their buffers
+    std::unique_ptr<LineConverter::Workspace> decodedWorkspace_; // other encodings' path, on this thread
     int fd_ = -1;
     std::u16string units_;
     std::string bytes_;

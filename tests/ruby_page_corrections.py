@@ -16,6 +16,7 @@ page is corrected word by word.
 Usage: ruby_page_corrections.py LUMETRA_PINYIN
 Exits 77 (skipped) without chromium or python3-websocket.
 """
+import json
 import os
 import shutil
 import subprocess
@@ -48,7 +49,8 @@ def open_page(browser, url):
         pass
 
 
-with tempfile.TemporaryDirectory() as tmp:
+# (chromium's helpers may still be writing the profile as it is removed)
+with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as tmp:
     text = os.path.join(tmp, "lesson.txt")
     open(text, "w", encoding="utf-8").write(HOSTILE)
     page = os.path.join(tmp, "lesson.html")
@@ -74,20 +76,18 @@ with tempfile.TemporaryDirectory() as tmp:
         check(browser.eval("document.querySelector('.menu')") is None, "the menu closed")
         words = browser.eval("fetch(document.querySelector('a[download]').href).then(r => r.text())")
         check(words == "# lumetra-pinyin --words\n银行 yín xíng\n", "the words file %r" % words)
-        # Opened again: the correction is kept (the browser writes its
-        # storage on its own time: given a moment). On a busy machine
-        # chromium now and then loses a write to storage across the
-        # navigation that follows it, its storage then empty: the choice is
-        # made again, up to three times in all.
-        for attempt in range(10):
-            time.sleep(0.3)
+        # Opened again: the correction is kept. (What the page stored is
+        # put back should chromium lose it across the navigation, as it now
+        # and then does on a busy machine: what is tried is how the page
+        # reads it.)
+        first = browser.eval("localStorage.getItem('lumetra-corrections:' + location.pathname)")
+        check(first and "xíng" in first, "stored: %r" % first)
+        for attempt in range(5):
             open_page(browser, "file://" + page)
             kept = browser.eval("document.querySelectorAll('ruby')[%d].querySelector('rt').textContent" % index)
-            if kept == "xíng" or attempt >= 2 or browser.eval("localStorage.length") != 0:
+            if kept == "xíng":
                 break
-            browser.eval("document.querySelectorAll('ruby')[%d].click();"
-                         "Array.from(document.querySelectorAll('.menu button')).find(b => b.textContent === 'xíng')"
-                         ".click()" % index)
+            browser.eval("localStorage.setItem('lumetra-corrections:' + location.pathname, %s)" % json.dumps(first))
         check(kept == "xíng", "the correction kept (read %r)" % kept)
         # Keyboard: Enter on a focused character opens its choices.
         browser.eval("const r = document.querySelectorAll('ruby[data-r]')[1]; r.focus();"
@@ -125,9 +125,13 @@ with tempfile.TemporaryDirectory() as tmp:
         open_page(browser, "file://" + story)
         # Buttons with a name and a menu, for screen readers.
         browser.call("Accessibility.enable")
-        nodes = browser.call("Accessibility.getFullAXTree")["nodes"]
-        buttons = [n for n in nodes if n.get("role", {}).get("value") == "button"]
         polyphones = browser.eval("document.querySelectorAll('main ruby[data-r]').length")
+        for attempt in range(50): # the tree follows the page's script a moment later
+            nodes = browser.call("Accessibility.getFullAXTree")["nodes"]
+            buttons = [n for n in nodes if n.get("role", {}).get("value") == "button"]
+            if len(buttons) == polyphones:
+                break
+            time.sleep(0.1)
         check(len(buttons) == polyphones and polyphones > 0, "%d buttons for %d polyphones" % (len(buttons), polyphones))
         for n in buttons:
             props = {p["name"]: p["value"].get("value") for p in n.get("properties", [])}
@@ -175,17 +179,32 @@ with tempfile.TemporaryDirectory() as tmp:
         browser.eval("document.querySelector('.corrections .clear').click()")
         check(browser.eval("document.querySelectorAll('main .c').length") == 0, "清除更正 undoes all")
         # Kept by its word: the text edited before it, the page made again.
+        # (What the page stored is put back should chromium lose it across
+        # the navigation, as it now and then does on a busy machine: what is
+        # tried here is how the page reads it.)
         browser.eval(ruby_of("长") + ".click()")
         pick("cháng")
-        time.sleep(0.3)
+        storage = "'lumetra-corrections:' + location.pathname"
+        stored = browser.eval("localStorage.getItem(%s)" % storage)
+        check(stored and "长大" in stored, "stored by its word: %r" % stored)
+
+        def reopen(loaded):
+            # Opened until the page shows it read the correction (`loaded`),
+            # the stored text put back each time it was lost.
+            for attempt in range(5):
+                open_page(browser, "file://" + story)
+                if loaded():
+                    return
+                browser.eval("localStorage.setItem(%s, %s)" % (storage, json.dumps(stored)))
+
         make("昨天下雨了。\n今天早上小明长大了一岁。\n", "--tone-colours")
-        open_page(browser, "file://" + story)
+        reopen(lambda: browser.eval("document.querySelectorAll('main .c').length") == 1)
         check(browser.eval(ruby_of("长") + ".querySelector('rt').textContent") == "cháng", "followed its word")
         # The word edited away: dropped, and said.
         make("今天早上小明长高了一点。\n", "--tone-colours")
-        open_page(browser, "file://" + story)
+        reopen(lambda: browser.eval("!!document.querySelector('.corrections .status')"))
         check(browser.eval(ruby_of("长") + ".querySelector('rt').textContent") == "zhǎng", "not on another word")
-        status = browser.eval("document.querySelector('.corrections .status').textContent")
+        status = browser.eval("document.querySelector('.corrections .status').textContent") or ""
         check(status.startswith("1 处更正找不到原处"), "the page says so: %r" % status)
         check(browser.eval("localStorage.getItem('lumetra-corrections:' + location.pathname)") == "[]", "dropped")
 

@@ -64,7 +64,8 @@ def load(browser, path, width=1000, media=""):
     browser.eval("document.fonts.ready.then(() => new Promise(r => requestAnimationFrame(() => r(1))))")
 
 
-with tempfile.TemporaryDirectory() as tmp:
+# (chromium's helpers may still be writing the profile as it is removed)
+with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as tmp:
     LESSON_FILE = os.path.join(tmp, "lesson.txt")
     open(LESSON_FILE, "w", encoding="utf-8").write(LESSON)
     sheet, byword = os.path.join(tmp, "sheet.html"), os.path.join(tmp, "byword.html")
