@@ -26,20 +26,30 @@ char* LineWriter::WriteText(const ReadLine& line, std::size_t from, std::size_t 
         return WordText(line, from, to, scratch, out);
     // The bulk case: each reading as rendered, the characters without one
     // as they are.
+    // (The tables' addresses held here: the stores through `out` could
+    // otherwise be taken to change them, and they would be read again at
+    // every character.)
     const std::uint16_t* const syllables = line.syllables;
     const std::uint64_t* const packed = packed_.empty() ? nullptr : packed_.data();
+    const std::uint8_t* const packedLength = packedLength_.data();
+    const Rendered* const rendered = rendered_.data();
     const std::size_t shown = to;
     for (std::size_t k = from; k < shown;) {
-        if (const std::uint16_t id = syllables[k]; id != ReadingTable::kNoSyllable) {
-            ++k;
-            if (packed) {
+        if (packed) {
+            // A run of readings, each in one 8-byte store.
+            std::uint16_t id;
+            while (k < shown && (id = syllables[k]) != ReadingTable::kNoSyllable) {
                 std::memcpy(out, packed + id, sizeof *packed);
-                out += packedLength_[id];
-            } else {
-                const Rendered& r = rendered_[id];
-                std::memcpy(out, r.bytes, sizeof r.bytes);
-                out += r.length;
+                out += packedLength[id];
+                ++k;
             }
+            if (k >= shown)
+                break;
+        } else if (const std::uint16_t id = syllables[k]; id != ReadingTable::kNoSyllable) {
+            const Rendered& r = rendered[id];
+            std::memcpy(out, r.bytes, sizeof r.bytes);
+            out += r.length;
+            ++k;
             continue;
         }
         // A character without a reading, most often punctuation between

@@ -90,8 +90,10 @@ public:
     void Start(Sink& out, std::string_view sample = {})
     {
         if (!started_ && table_) {
-            render::DocumentInfo info =
-                render::DescribeDocument(name_ == kStandardInput ? std::string() : name_, sample, *table_);
+            // Only a page has a head, and says its script.
+            render::DocumentInfo info;
+            if (options_.write.format == render::Format::Ruby)
+                info = render::DescribeDocument(name_ == kStandardInput ? std::string() : name_, sample, *table_);
             if (!options_.title.empty())
                 info.title = info.heading = options_.title;
             if (!bodyOnly_)
@@ -169,7 +171,7 @@ public:
                 have -= mark;
                 position_.byte = mark;
                 if (!started_)
-                    Start(out, Sample(buffer, have));
+                    Start(out, options_.write.format == render::Format::Ruby ? Sample(buffer, have) : std::string());
             }
             if (options_.engine == Engine::Native && encoding_ == InputEncoding::Utf8) {
                 ConvertUtf8Stream(out, have, eof);
