@@ -184,9 +184,13 @@ NameFinder::Candidate NameFinder::Best(const ReadLine& line, std::size_t firstWo
         if (cut - name + kTitleAfter + kNamedBefore <= std::max<std::int64_t>(best.margin, 0))
             return;
         const std::int64_t context = Context(line, firstWord, t - 1, last + 1, count);
-        // Parting a word of the dictionary (黄海涛), or reading a function
-        // word as a surname, needs the words around to call for a name.
-        if ((split || functionWord || (!compound && wordsStandAlone(t, last))) && context == 0)
+        // Parting a word of the dictionary (黄海涛), reading a function word
+        // as a surname, or a name in part of a verse's clause (a clause that
+        // is a name alone is a list's: 张明，李华), needs the words around to
+        // call for a name.
+        const bool partOfVerse =
+            run.parallel && (words[t].begin != words[firstWord].begin || words[last].end != words[count - 1].end);
+        if ((split || functionWord || (!compound && wordsStandAlone(t, last)) || partOfVerse) && context == 0)
             return;
         const std::int64_t margin = cut - name + context;
         // A name changes the reading of a surname read otherwise as a word
@@ -302,6 +306,13 @@ void NameFinder::Find(ReadLine& line, std::size_t firstWord, bool sources, const
                 for (std::size_t q = firstWord; q < count; ++q) {
                     run.characters += words[q].end - words[q].begin;
                     run.standing += StandsAlone(words[q]);
+                }
+                if (firstWord > 0 && run.characters >= 4 && words[firstWord - 1].end < from) {
+                    // The clause before it: the run the words before it make.
+                    std::size_t q = firstWord - 1;
+                    while (q > 0 && words[q - 1].end == words[q].begin)
+                        --q;
+                    run.parallel = words[firstWord - 1].end - words[q].begin == run.characters;
                 }
             }
             if (!foreign)

@@ -57,6 +57,9 @@ private:
     struct Run {
         std::uint32_t characters = 0;
         std::uint32_t standing = 0;
+        // A clause of four characters or more after one just as long: the
+        // parallel clauses of verse (绿杨影里，红杏梢头).
+        bool parallel = false;
     };
     static bool StandsAlone(const ReadWord& w);
     Candidate Best(const ReadLine& line, std::size_t firstWord, std::size_t t, std::size_t count,

@@ -49,6 +49,8 @@ TEST(Names, FoundInRunningText)
         {"欧阳明月说她不去了。", "Ōuyáng Míngyuè shuō tā bù qù le."},         // a compound surname
         {"王老师走进了教室。", "Wáng lǎoshī zǒujìnle jiàoshì."},               // a surname before a title
         {"老张和小李都来了。", "Lǎo Zhāng hé Xiǎo Lǐ dōu lái le."},           // forms of address
+        // After a clause of its length, where the words around call for it.
+        {"今天上午，李秀兰说要来。", "Jīntiān shàngwǔ, Lǐ Xiùlán shuō yào lái."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ByWord(c.text), c.written) << c.text;
@@ -84,8 +86,8 @@ TEST(Names, SurnamesReadAsSurnames)
 // Words that look like names, and characters that are surnames in other
 // places, are no names: a place's generic part, a function word, a word of
 // the dictionary with nothing around that calls for a name, a foreign name,
-// characters in verse, where most characters stand alone as words, a name
-// hardly likelier than the words.
+// characters in verse, where most characters stand alone as words or a
+// clause follows one just as long, a name hardly likelier than the words.
 TEST(Names, LookAlikesAreNoNames)
 {
     const struct {
@@ -100,6 +102,9 @@ TEST(Names, LookAlikesAreNoNames)
         {"黄金的价格上涨了。", "Huángjīn de jiàgé shàngzhǎng le."},
         {"马丁·路德·金", "Mǎdīng Lùdé Jīn"},
         {"风急天高猿啸哀", "Fēng jí tiān gāo yuán xiào āi"},
+        // Part of a clause after one just as long: verse's parallel clauses.
+        {"小桥流水，枯藤老树，黄叶林边。", "Xiǎoqiáo liúshuǐ, kū téng lǎo shù, huáng yè lín biān."},
+        {"江上风清，楼头月冷，红梅枝上。", "Jiāng shàngfēng qīng, lóu tóu yuè lěng, hóng méi zhī shàng."},
         // Hardly likelier than the words, with nothing around.
         {"我们喝了牛骨汤。", "Wǒmen hēle niú gǔ tāng."},
         {"这里有一座古佛。", "Zhèlǐ yǒu yī zuò gǔ fó."},
