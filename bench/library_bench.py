@@ -57,16 +57,16 @@ def tool_seconds(build, path, runs):
     return best
 
 
-def python_figures(build, text, runs):
-    """In a pinned child: open time and the best conversion time."""
+def python_figures(build, text, runs, call="s.convert(text)"):
+    """In a pinned child: open time and the best time of `call`."""
     code = (
         "import sys, time, timeit, lumetra\n"
         "t = time.perf_counter(); e = lumetra.Engine(); o = time.perf_counter() - t\n"
         "s = e.session()\n"
         "text = sys.stdin.read()\n"
         "n = max(1, min(100000, int(2e6 // max(len(text), 1))))\n"
-        "best = min(timeit.repeat(lambda: s.convert(text), number=n, repeat=%d)) / n\n"
-        "print(o * 1e3, best)\n" % runs)
+        "best = min(timeit.repeat(lambda: %s, number=n, repeat=%d)) / n\n"
+        "print(o * 1e3, best)\n" % (call, runs))
     env = dict(os.environ, PYTHONPATH=os.path.join(ROOT, "python"),
                LUMETRA_LIBRARY=os.path.join(build, "lib", "liblumetra-pinyin.so.1"))
     out = pinned(["/usr/bin/python3", "-c", code], input=text.encode("utf-8"), env=env).stdout.decode().split()
@@ -108,6 +108,8 @@ def main():
         ten = "银行行长说他长大了"[:10]
         _, call = python_figures(build, ten + "。", args.runs)
         print("Python convert() on 10 characters: %.2f us (target < 5)" % (call * 1e6))
+        _, call = python_figures(build, ten + "。", args.runs, "lumetra.pinyin(text)")
+        print("Python lumetra.pinyin() on 10 characters, a list back: %.2f us" % (call * 1e6))
 
 
 if __name__ == "__main__":

@@ -27,6 +27,7 @@ shared by threads; a Session is one thread's at a time.
 
 import ctypes
 import os
+import struct
 import threading
 
 __all__ = ["Engine", "Session", "Char", "Word", "Error", "pinyin", "convert", "sort_key", "match", "version"]
@@ -65,6 +66,11 @@ class _Char(ctypes.Structure):
 class _Word(ctypes.Structure):
     _fields_ = [("begin", ctypes.c_uint32), ("end", ctypes.c_uint32), ("written", ctypes.c_void_p),
                 ("written_size", ctypes.c_uint32), ("kind", ctypes.c_uint8), ("word_class", ctypes.c_uint8)]
+
+
+# The C struct's bytes, unpacked in one call rather than field by field.
+_CHAR_LAYOUT = struct.Struct("@IIPIIHBB")
+_CHAR_SIZE = ctypes.sizeof(_Char)
 
 
 def _load():
@@ -203,6 +209,7 @@ class Session:
         self._words = ctypes.POINTER(_Word)()
         self._convert = _lib.lumetra_convert
         self._out_ref, self._size_ref = ctypes.byref(self._out), ctypes.byref(self._size)
+        self._written = {}  # a reading's address in the library (the session's, fixed): its text
 
     def __del__(self):
         if getattr(self, "_handle", None):
@@ -245,15 +252,23 @@ class Session:
         it has none); with heteronym, the list of its readings in common
         use, the chosen one first."""
         chars, count = self._annotated(text)
-        out = []
+        if heteronym:
+            out = []
+            for i in range(count):
+                c = chars[i]
+                out.append(self._candidates(c) if c.reading else [text[i]])
+            return out
+        out, written = [], self._written
+        raw = ctypes.string_at(chars, count * _CHAR_SIZE)
         for i in range(count):
-            c = chars[i]
-            if not c.reading:
-                out.append([text[i]] if heteronym else text[i])
-            elif heteronym:
-                out.append(self._candidates(c))
-            else:
-                out.append(ctypes.string_at(c.reading, c.reading_size).decode("utf-8"))
+            _, _, reading, size, _, _, _, _ = _CHAR_LAYOUT.unpack_from(raw, i * _CHAR_SIZE)
+            if not reading:
+                out.append(text[i])
+                continue
+            r = written.get(reading)
+            if r is None:
+                r = written[reading] = ctypes.string_at(reading, size).decode("utf-8")
+            out.append(r)
         return out
 
     def sort_key(self, text):
