@@ -64,7 +64,9 @@ typedef enum lumetra_form {
 } lumetra_form;
 
 /* Style flags. */
-#define LUMETRA_CONTEXT 0x01u       /* readings from the words around (else the one stored reading) */
+#define LUMETRA_CONTEXT 0x01u       /* readings from the words around, as also with NAMES, BY_WORD or an
+                                      engine with words (as lumetra-pinyin reads); else each character's one
+                                      stored reading */
 #define LUMETRA_SANDHI 0x02u        /* the tone changes of 一 and 不 */
 #define LUMETRA_NAMES 0x04u         /* each run of characters is a personal name */
 #define LUMETRA_BY_WORD 0x08u       /* pinyin written by word, as the orthography writes it */
