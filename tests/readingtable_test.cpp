@@ -131,15 +131,21 @@ TEST(ReadingTable, ReadsWhatTheGeneratorWrites)
     EXPECT_EQ(Readings(*table), Readings(*ReadingTable::FromBytes(FileBytes(kTiny), "copy")));
 }
 
-TEST(ReadingTable, RefusesATableOfTheOtherByteOrder)
+// A table written on a machine of the other byte order reads as the same
+// table (the package's table is one file for every machine); damaged, it
+// is refused as one of this order is.
+TEST(ReadingTable, ReadsATableOfTheOtherByteOrder)
 {
-    const std::string path = LUMETRA_TINY_TABLES "/tiny-base-big.dat";
+    const std::string big = LUMETRA_TINY_TABLES "/tiny-base-big.dat", little = LUMETRA_TINY_TABLES "/tiny-base-little.dat";
+    EXPECT_EQ(Readings(*ReadingTable::Open(big)), Readings(*ReadingTable::Open(little)));
+    EXPECT_EQ(Readings(*ReadingTable::FromBytes(FileBytes(big), "copy")), Readings(*ReadingTable::Open(little)));
+    std::string damaged = FileBytes(big);
+    damaged[damaged.size() / 2] ^= 0x10;
     try {
-        ReadingTable::Open(path);
-        ADD_FAILURE() << "a big-endian table was read on a little-endian machine";
+        ReadingTable::FromBytes(damaged, "big");
+        ADD_FAILURE() << "a damaged table of the other byte order was read";
     } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "cannot load the reading table '" + path + "': written for a machine of the other byte order");
+        EXPECT_EQ(std::string(e.what()), "cannot load the reading table 'big': damaged (checksum)");
     }
 }
 
