@@ -9,8 +9,9 @@
 //
 // A file is a Header, a SectionEntry for each Section, then the sections
 // in the order of the enum, each on an 8-byte boundary and padded with
-// zero bytes. Integers are in the writer's byte order, which must be the
-// reader's (Header::byteOrder tells). The checksum covers the whole file.
+// zero bytes. Integers are in the writer's byte order (Header::byteOrder
+// tells); a reader of the other order turns them, field by field, as these
+// records lay them out. The checksum covers the whole file as written.
 
 #include <cstdint>
 #include <type_traits>
