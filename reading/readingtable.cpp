@@ -345,18 +345,35 @@ std::shared_ptr<ReadingTable> ReadingTable::Load(const unsigned char* base, std:
     }
     // A cell of three characters or more is read by where its syllables
     // start, a shorter one by its syllables.
-    std::uint32_t largestBase = 0, largestStart = 0, largestSyllable = 0, anyShort = 0;
-    for (const Cell& c : t->cells_) {
-        const std::uint32_t used = c.check != kEmptyCell ? ~0u : 0u;
-        const std::uint32_t longer = c.Long() ? used : 0u, shorter = used & ~longer;
-        largestBase = std::max(largestBase, c.Base() & used);
-        largestStart = std::max(largestStart, c.ReadingStart() & longer);
-        largestSyllable = std::max(largestSyllable, std::max<std::uint32_t>(c.First(), c.Second()) & shorter);
-        anyShort |= shorter;
+    // (Over the cells' 32-bit words as the fields lie in them, each cell's
+    // fields compared with their bounds in signed 32-bit lanes: loops the
+    // compiler takes four cells at a time with the baseline's SSE2, for the
+    // largest part of the table's checks at start.)
+    static_assert(sizeof(Cell) == 16 && kCellBaseBits == 24 && kCellLongShift == 62 && kCellSyllableBits == 11);
+    constexpr std::size_t kLow = std::endian::native == std::endian::little ? 2 : 3, kHigh = 5 - kLow;
+    auto bound = [](std::uint64_t most) { return static_cast<std::int32_t>(std::min<std::uint64_t>(most, 0x7FFFFFFF)); };
+    // The largest base; where the syllables of a longer word may start; a
+    // syllable (-1: none may be).
+    const std::int32_t baseBound = bound(lastBase);
+    if (h.maxWordLength > readingCount)
+        damaged("cells");
+    const std::int32_t startBound = bound(readingCount - h.maxWordLength);
+    const std::int32_t syllableBound = static_cast<std::int32_t>(bound(syllables)) - 1;
+    std::uint32_t over = 0;
+    const auto* const word = reinterpret_cast<const std::uint32_t*>(t->cells_.data());
+    for (std::size_t i = 0; i < t->cells_.size(); ++i) {
+        const std::uint32_t check = word[4 * i], base = word[4 * i + 1], low = word[4 * i + kLow],
+                            high = word[4 * i + kHigh];
+        const std::uint32_t used = 0u - static_cast<std::uint32_t>(check != kEmptyCell);
+        const std::uint32_t longer = (0u - (high >> (kCellLongShift - 32) & 1u)) & used, shorter = used & ~longer;
+        const auto above = [](std::uint32_t value, std::int32_t most) {
+            return 0u - static_cast<std::uint32_t>(static_cast<std::int32_t>(value) > most);
+        };
+        over |= above(base & 0xFFFFFFu, baseBound) & used;
+        over |= above(low & 0x3FFFFFu, startBound) & longer;
+        over |= (above(low >> 11 & 0x7FFu, syllableBound) | above(low & 0x7FFu, syllableBound)) & shorter;
     }
-    bad = largestBase > lastBase ||
-          std::uint64_t{largestStart} + h.maxWordLength > readingCount ||
-          (anyShort != 0 && largestSyllable >= syllables);
+    bad = over != 0;
     if (bad)
         damaged("cells");
     std::uint16_t largest = 0;
