@@ -40,12 +40,15 @@ LineWriter::LineWriter(const reading::Reader& reader, const WriteOptions& option
         longest = std::max<std::size_t>(longest, r.length);
         rendered_.push_back(r);
         tones_.push_back(reader.Tone(i));
-        // Keys that are equal where the spellings are: as written in the
-        // style, and without the tone.
-        const std::string_view name = reader.SyllableName(i);
-        spelling_.push_back(spellings.try_emplace(s, static_cast<std::uint32_t>(spellings.size())).first->second);
-        const std::string letters(name.substr(0, name.find_first_of("12345")));
-        letters_.push_back(lettersKeys.try_emplace(letters, static_cast<std::uint32_t>(lettersKeys.size())).first->second);
+        // Pages: keys that are equal where the spellings are, as written in
+        // the style and without the tone (which readings a page offers).
+        if (options.format == Format::Ruby) {
+            const std::string_view name = reader.SyllableName(i);
+            spelling_.push_back(spellings.try_emplace(s, static_cast<std::uint32_t>(spellings.size())).first->second);
+            const std::string letters(name.substr(0, name.find_first_of("12345")));
+            letters_.push_back(
+                lettersKeys.try_emplace(letters, static_cast<std::uint32_t>(lettersKeys.size())).first->second);
+        }
         if (options.format == Format::Json) {
             // JSON: each syllable quoted once here rather than at every
             // character.

@@ -169,7 +169,7 @@ private:
     std::vector<std::uint8_t> tones_; // per syllable id
     // Per syllable id, equal where the spelling is: as written in the
     // style; its letters without the tone.
-    std::vector<std::uint32_t> spelling_, letters_;
+    std::vector<std::uint32_t> spelling_, letters_; // pages only
     std::size_t perByte_ = 3;
     // JSON: each syllable as a quoted string, and the list of readings of
     // each character with several (by its CharInfo).
