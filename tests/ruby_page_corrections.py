@@ -83,6 +83,7 @@ with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as tmp:
         first = browser.eval("localStorage.getItem('lumetra-corrections:' + location.pathname)")
         check(first and "xíng" in first, "stored: %r" % first)
         for attempt in range(5):
+            time.sleep(0.3)  # the browser writes its storage on its own time: given a moment
             open_page(browser, "file://" + page)
             kept = browser.eval("document.querySelectorAll('ruby')[%d].querySelector('rt').textContent" % index)
             if kept == "xíng":
@@ -192,6 +193,7 @@ with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as tmp:
             # Opened until the page shows it read the correction (`loaded`),
             # the stored text put back each time it was lost.
             for attempt in range(5):
+                time.sleep(0.3)  # (as above)
                 open_page(browser, "file://" + story)
                 if loaded():
                     return
