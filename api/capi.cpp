@@ -186,7 +186,7 @@ lumetra_status lumetra_session_new(const lumetra_engine* engine, const lumetra_s
     if (style) {
         if (style->struct_size < sizeof(lumetra_style) || (style->flags & ~LUMETRA_FLAGS_1_0) ||
             style->tone < LUMETRA_TONE_MARKS || style->tone > LUMETRA_TONE_AFTER_VOWEL ||
-            style->form < LUMETRA_FORM_PINYIN || style->form > LUMETRA_FORM_ZHUYIN)
+            style->form < LUMETRA_FORM_PINYIN || style->form > LUMETRA_FORM_WADE_GILES)
             return LUMETRA_E_ARGUMENT;
         if ((style->flags & LUMETRA_BY_WORD) && style->form != LUMETRA_FORM_PINYIN)
             return LUMETRA_E_ARGUMENT; // by word is written in whole syllables

@@ -58,6 +58,7 @@ render::WriteOptions Writing(const lumetra_style& style)
 
 static_assert(static_cast<int>(reading::ToneStyle::AfterVowel) == LUMETRA_TONE_AFTER_VOWEL);
 static_assert(static_cast<int>(reading::SyllableForm::Zhuyin) == LUMETRA_FORM_ZHUYIN);
+static_assert(static_cast<int>(reading::SyllableForm::WadeGiles) == LUMETRA_FORM_WADE_GILES);
 static_assert(static_cast<int>(reading::Source::Name) == LUMETRA_SOURCE_NAME);
 
 std::uint8_t Kind(const reading::ReadWord& w)

@@ -51,7 +51,8 @@ const char* const kUsage =
     "                       after-vowel (zho1ng guo2: the digit after the\n"
     "                       letter that carries the mark, none for the neutral tone)\n"
     "      --form=FORM      pinyin (default), initials (zh g), finals (ōng uó),\n"
-    "                       first-letters (z g) or zhuyin (ㄓㄨㄥ ㄍㄨㄛˊ); strictly,\n"
+    "                       first-letters (z g), zhuyin (ㄓㄨㄥ ㄍㄨㄛˊ) or\n"
+    "                       wade-giles (chung¹ kuo²); strictly,\n"
     "                       y and w are no initials and finals are written in\n"
     "                       full (yǒu: iǒu, guì: uèi)\n"
     "      --y-w-initials   initials and finals: y and w count as initials\n"
@@ -158,7 +159,8 @@ constexpr std::pair<const char*, render::SyllableForm> kForms[] = {{"pinyin", re
                                                                   {"initials", render::SyllableForm::Initial},
                                                                   {"finals", render::SyllableForm::Final},
                                                                   {"first-letters", render::SyllableForm::FirstLetter},
-                                                                  {"zhuyin", render::SyllableForm::Zhuyin}};
+                                                                  {"zhuyin", render::SyllableForm::Zhuyin},
+                                                                  {"wade-giles", render::SyllableForm::WadeGiles}};
 constexpr std::pair<const char*, render::Format> kFormats[] = {
     {"text", render::Format::Text}, {"ruby", render::Format::Ruby}, {"json", render::Format::Json}};
 constexpr std::pair<const char*, InvalidInput> kInvalid[] = {{"error", InvalidInput::Error},
@@ -320,7 +322,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             break;
         case kForm:
             if (!Lookup(value, kForms, set.write.form))
-                return bad("unknown form '" + value + "' (pinyin, initials, finals, first-letters or zhuyin)");
+                return bad("unknown form '" + value +
+                           "' (pinyin, initials, finals, first-letters, zhuyin or wade-giles)");
             break;
         case kYwInitials: set.write.ywInitials = true; break;
         case kWorksheetHeader: set.write.worksheetHeader = true; break;

@@ -209,6 +209,73 @@ std::string Zhuyin(std::string_view initial, std::string final)
     return {};
 }
 
+// Wade-Giles for an initial and a strict final (Split); empty where there
+// is none.
+std::string WadeGiles(std::string_view initial, std::string final)
+{
+    static constexpr std::pair<std::string_view, std::string_view> kInitials[] = {
+        {"b", "p"},  {"p", "p'"},  {"m", "m"},  {"f", "f"},  {"d", "t"},   {"t", "t'"},  {"n", "n"},
+        {"l", "l"},  {"g", "k"},   {"k", "k'"}, {"h", "h"},  {"j", "ch"},  {"q", "ch'"}, {"x", "hs"},
+        {"zh", "ch"}, {"ch", "ch'"}, {"sh", "sh"}, {"r", "j"}, {"z", "ts"}, {"c", "ts'"}, {"s", "s"}};
+    std::string out;
+    for (const auto& [latin, wade] : kInitials)
+        if (initial == latin)
+            out = wade;
+    if (out.empty() && !initial.empty())
+        return {};
+    const bool retroflex = initial == "zh" || initial == "ch" || initial == "sh" || initial == "r";
+    const bool dental = initial == "z" || initial == "c" || initial == "s";
+    const bool velar = initial == "g" || initial == "k" || initial == "h";
+    if (final == "i" && retroflex)
+        return out + "ih"; // chih, shih, jih
+    if (final == "i" && dental)
+        return (initial == "z" ? "tz" : initial == "c" ? "tz'" : "ss") + std::string("ŭ"); // tzŭ, tz'ŭ, ssŭ
+    std::string f = final;
+    // Finals as Wade-Giles spells them.
+    static constexpr std::pair<std::string_view, std::string_view> kFinals[] = {
+        {"ie", "ieh"}, {"ian", "ien"}, {"ve", "üeh"}, {"van", "üan"}, {"vn", "ün"}, {"v", "ü"},
+        {"ong", "ung"}, {"iong", "iung"}, {"er", "êrh"}, {"en", "ên"}, {"eng", "êng"}, {"uen", "un"},
+        {"iou", "iu"}, {"ueng", "ung"}, {"r", "rh"}};
+    for (const auto& [pinyin, wade] : kFinals)
+        if (f == pinyin) {
+            f = wade;
+            break;
+        }
+    if (f == "e")
+        f = velar ? "o" : "ê"; // ko, k'o, ho; tê, chê
+    else if (f == "uo" && !velar && initial != "sh" && !initial.empty())
+        f = "o"; // to, lo, tso, cho, jo; kuo, huo, shuo
+    else if (f == "uei" && !initial.empty() && initial != "g" && initial != "k")
+        f = "ui"; // tui, shui, hui; kuei, k'uei
+    if (initial.empty()) {
+        // y and w as written: i ia ie in → i ya yeh yin, u ua uei un → wu
+        // wa wei wên, ü → yü.
+        if (f == "in" || f == "ing")
+            f = "y" + f;
+        else if (f == "un")
+            f = "wên";
+        else if (f.size() > 1 && f[0] == 'i')
+            f = "y" + f.substr(1);
+        else if (f.size() > 1 && f[0] == 'u' && f != "ung")
+            f = "w" + f.substr(1);
+        else if (f == "u")
+            f = "wu";
+        else if (f.rfind("ü", 0) == 0)
+            f = "y" + f;
+        else if (f == "ung")
+            f = "wêng";
+        else if (f == "iu")
+            f = "yu";
+        else if (f == "iung")
+            f = "yung";
+        if (f == "yien")
+            f = "yen";
+        else if (f == "yieh")
+            f = "yeh";
+    }
+    return out + f;
+}
+
 } // namespace
 
 std::string RenderSyllable(std::string_view syllable, const SyllableStyle& style)
@@ -236,6 +303,14 @@ std::string RenderSyllable(std::string_view syllable, const SyllableStyle& style
             return z;
         static constexpr std::string_view kTones[] = {"", "ˊ", "ˇ", "ˋ"};
         return tone == '5' ? "˙" + z : z + std::string(kTones[tone - '1']);
+    }
+    case SyllableForm::WadeGiles: {
+        const Parts p = Split(letters, true);
+        std::string w = WadeGiles(p.initial, p.final);
+        if (w.empty())
+            return RenderSyllable(syllable, style.tone, style.v);
+        static constexpr std::string_view kTones[] = {"¹", "²", "³", "⁴"};
+        return style.tone == ToneStyle::None || tone == '5' ? w : w + std::string(kTones[tone - '1']);
     }
     }
     return std::string(syllable);

@@ -21,8 +21,11 @@ enum class ToneStyle {
 //   `ywInitials` the letters after the initial as written (yǒu ǒu, jú ú);
 // - FirstLetter: the first letter (z for zhōng);
 // - Zhuyin: bopomofo, the tone after it (ˊ ˇ ˋ, none for the first) and the
-//   light tone's dot before it (˙ㄉㄜ); no tone with ToneStyle::None.
-enum class SyllableForm { Whole, Initial, Final, FirstLetter, Zhuyin };
+//   light tone's dot before it (˙ㄉㄜ); no tone with ToneStyle::None;
+// - WadeGiles: the Wade-Giles romanization, aspirates with an apostrophe
+//   (ch'i, hsi, chih, tzŭ, kuo, lien), the tone a superscript digit
+//   (chung¹), none for the light tone or with ToneStyle::None.
+enum class SyllableForm { Whole, Initial, Final, FirstLetter, Zhuyin, WadeGiles };
 
 struct SyllableStyle {
     ToneStyle tone = ToneStyle::Marks;

@@ -96,7 +96,7 @@ TEST(Options, UsageErrors)
         {{"--format=ruby", "--sandhi", "--engine=script"},
          "--format cannot be used with --engine=script (the script writes the window's readings only)"},
         {{"--tone=latin"}, "unknown tone style 'latin' (marks, numbers, none or after-vowel)"},
-        {{"--form=ipa"}, "unknown form 'ipa' (pinyin, initials, finals, first-letters or zhuyin)"},
+        {{"--form=ipa"}, "unknown form 'ipa' (pinyin, initials, finals, first-letters, zhuyin or wade-giles)"},
         {{"--y-w-initials"}, "--y-w-initials needs --form=initials or --form=finals"},
         {{"--format=ruby", "--line-spacing=5"}, "--line-spacing takes a number from 1.5 to 4, not '5'"},
         {{"--format=ruby", "--line-spacing=2.25"}, "--line-spacing takes a number from 1.5 to 4, not '2.25'"},

@@ -124,6 +124,28 @@ TEST(Syllable, InitialsFinalsFirstLettersAndZhuyin)
     EXPECT_EQ(RenderSyllable("men5", bare), "ㄇㄣ");
 }
 
+TEST(Syllable, WadeGiles)
+{
+    const struct {
+        const char* syllable;
+        const char* written;
+    } cases[] = {
+        {"zhong1", "chung¹"}, {"guo2", "kuo²"},   {"ren2", "jên²"},   {"qi1", "ch'i¹"},   {"xue2", "hsüeh²"},
+        {"zi4", "tzŭ⁴"},     {"ci2", "tz'ŭ²"},   {"si4", "ssŭ⁴"},   {"zhi1", "chih¹"},  {"chi1", "ch'ih¹"},
+        {"ri4", "jih⁴"},     {"ke3", "k'o³"},    {"de2", "tê²"},    {"gui4", "kuei⁴"},  {"hui2", "hui²"},
+        {"dui4", "tui⁴"},    {"duo1", "to¹"},    {"shuo1", "shuo¹"}, {"lian2", "lien²"}, {"jie3", "chieh³"},
+        {"yi1", "i¹"},       {"yin1", "yin¹"},   {"ye3", "yeh³"},   {"yan2", "yen²"},   {"you3", "yu³"},
+        {"yue4", "yüeh⁴"},   {"yong3", "yung³"}, {"wei4", "wei⁴"},  {"wen2", "wên²"},   {"weng1", "wêng¹"},
+        {"er2", "êrh²"},     {"ju2", "chü²"},    {"lve4", "lüeh⁴"}, {"xiong2", "hsiung²"}, {"de5", "tê"},
+    };
+    SyllableStyle wade;
+    wade.form = SyllableForm::WadeGiles;
+    for (const auto& c : cases)
+        EXPECT_EQ(RenderSyllable(c.syllable, wade), c.written) << c.syllable;
+    wade.tone = ToneStyle::None;
+    EXPECT_EQ(RenderSyllable("zhong1", wade), "chung");
+}
+
 TEST(Syllable, ReadFromToneMarksOrDigits)
 {
     const struct {

@@ -60,7 +60,8 @@ typedef enum lumetra_form {
     LUMETRA_FORM_INITIALS = 1,      /* its initial (zh, b; empty for 安): see LUMETRA_Y_W_INITIALS */
     LUMETRA_FORM_FINALS = 2,        /* its final, with the tone: ōng, üè for 略, ī for 一 */
     LUMETRA_FORM_FIRST_LETTERS = 3, /* its first letter: z for zhōng */
-    LUMETRA_FORM_ZHUYIN = 4         /* bopomofo: ㄓㄨㄥ, the light tone's dot before it (˙ㄉㄜ) */
+    LUMETRA_FORM_ZHUYIN = 4,        /* bopomofo: ㄓㄨㄥ, the light tone's dot before it (˙ㄉㄜ) */
+    LUMETRA_FORM_WADE_GILES = 5     /* Wade-Giles: chung¹, ch'i², hsüeh², tzŭ⁴ (no digit: LUMETRA_TONE_NONE) */
 } lumetra_form;
 
 /* Style flags. */

@@ -33,7 +33,7 @@ import threading
 __all__ = ["Engine", "Session", "Char", "Word", "Error", "pinyin", "convert", "sort_key", "match", "version"]
 
 _TONES = {"marks": 0, "numbers": 1, "none": 2, "after-vowel": 3}
-_FORMS = {"pinyin": 0, "initials": 1, "finals": 2, "first-letters": 3, "zhuyin": 4}
+_FORMS = {"pinyin": 0, "initials": 1, "finals": 2, "first-letters": 3, "zhuyin": 4, "wade-giles": 5}
 _SOURCES = ["none", "word", "user", "rule", "default", "model", "name"]
 _KINDS = ["table", "user", "alone", "name", "other"]
 _CONTEXT, _SANDHI, _NAMES, _BY_WORD, _V, _STRICT, _YW = 0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40
@@ -184,7 +184,7 @@ class Engine:
                 strict=False, y_w_initials=False):
         """A session in a style. context=False gives each character its one
         stored reading; tone: marks, numbers, none or after-vowel; form:
-        pinyin, initials, finals, first-letters or zhuyin."""
+        pinyin, initials, finals, first-letters, zhuyin or wade-giles."""
         return Session(self, context=context, tone=tone, form=form, sandhi=sandhi, names=names, by_word=by_word,
                        v=v, strict=strict, y_w_initials=y_w_initials)
 

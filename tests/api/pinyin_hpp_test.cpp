@@ -67,6 +67,7 @@ const struct StyleCase {
      LUMETRA_FORM_FINALS},
     {"--context --form=first-letters", LUMETRA_CONTEXT, LUMETRA_TONE_MARKS, LUMETRA_FORM_FIRST_LETTERS},
     {"--context --form=zhuyin", LUMETRA_CONTEXT, LUMETRA_TONE_MARKS, LUMETRA_FORM_ZHUYIN},
+    {"--context --form=wade-giles", LUMETRA_CONTEXT, LUMETRA_TONE_MARKS, LUMETRA_FORM_WADE_GILES},
 };
 
 } // namespace
