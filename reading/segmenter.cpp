@@ -9,6 +9,8 @@ namespace lumetra::reading {
 
 namespace {
 
+constexpr std::uint16_t kReadByDoubling = 1u << format::kDoubledBefore;
+
 // The forward pass of the word cut over characters [0, n) (cost[0] = 0, the
 // rest unreached): the cheapest way to each end, by its start and its cell
 // (null: a character alone). Of equal costs the first found stays.
@@ -49,6 +51,11 @@ void Cut(const ReadingTable& t, const ReadingTable::Character* const* entries, s
                 t.Prefetch(entries[i + kAhead]->stateBase, *entries[i + kAhead + 1]);
         const std::uint64_t base = cost[i];
         alone(i, base);
+        // A character read by the doubling before it (地 in 慢慢地,
+        // 高高兴兴地: the particle) starts no word there (慢慢地下楼: not
+        // 地下).
+        if ((entries[i]->ruleKinds & kReadByDoubling) && i >= 2 && entries[i - 1] == entries[i - 2]) [[unlikely]]
+            continue;
         const ReadingTable::Cell* cell = t.Next(entries[i]->stateBase, *entries[i + 1]);
         if (!cell)
             continue;

@@ -47,6 +47,8 @@ TEST(Orthography, WritesWordsAsTheStandardDoes)
         {"了 ending a sentence apart", "他来了。", "Tā lái le."},
         {"modal particles apart", "你知道吗？", "Nǐ zhīdào ma?"},
         {"的 地 得 apart", "吃得完，跑得快，慢慢地走。", "Chī de wán, pǎo de kuài, mànmàn de zǒu."},
+        // 地 after a doubling is the particle, whatever word it would begin.
+        {"的 地 得 apart", "他悄悄地下了床，轻轻地上了车。", "Tā qiāoqiāo de xiàle chuáng, qīngqīng de shàngle chē."},
         {"suffixes joined", "孩子们是科学家。", "Háizimen shì kēxuéjiā."},
         {"prefixes joined", "副部长，非金属。", "Fùbùzhǎng, fēijīnshǔ."},
         {"one-syllable complements joined", "看见，打死，听懂。", "Kànjiàn, dǎsǐ, tīngdǒng."},
