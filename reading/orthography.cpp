@@ -177,12 +177,13 @@ void Orthography::Divide(ReadLine& line, std::size_t firstWord, const UserWords*
                 if (Verb(p))
                     line.syllables[w.begin] = Light(line.syllables[w.begin]);
             }
-            else if (prevSingle && p.wordClass == format::kVerb && !In(kModals, pc) && In(kComplements, c) &&
-                     head == format::kVerb)
+            else if (prevSingle && p.wordClass == format::kVerb && head == format::kVerb && !In(kModals, pc) &&
+                     In(kComplements, c))
                 join = true;
-            else if (In(kSuffixes, c) && p.end - p.begin >= 2 &&
+            else if (p.end - p.begin >= 2 &&
                      (p.wordClass == format::kNoun || p.wordClass == format::kVerb ||
-                      p.wordClass == format::kAdjective))
+                      p.wordClass == format::kAdjective) &&
+                     In(kSuffixes, c))
                 join = true;
             else if (c == U'家' && p.end - p.begin >= 2 && p.wordClass == format::kNoun)
                 join = true;
@@ -190,7 +191,7 @@ void Orthography::Divide(ReadLine& line, std::size_t firstWord, const UserWords*
                      (spelling[p.begin] & kCapital))
                 spelling[w.begin] |= kCapital; // Běijīng Shì
         }
-        if (!join && prevSingle && In(kPrefixes, pc) && (w.wordClass == format::kNoun || w.wordClass == format::kTitle))
+        if (!join && prevSingle && (w.wordClass == format::kNoun || w.wordClass == format::kTitle) && In(kPrefixes, pc))
             join = true;
         if (join)
             spelling[w.begin] = static_cast<std::uint8_t>((spelling[w.begin] & ~kJointMask) | kJoined);

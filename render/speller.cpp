@@ -133,7 +133,10 @@ void Speller::Spell(const ReadLine& line, std::size_t from, std::size_t to, Stat
             const bool within = k > 0 && ids[k - 1] != ReadingTable::kNoSyllable &&
                                 (s & reading::kJointMask) != reading::kSpace;
             if (within) {
-                out += (s & reading::kJointMask) == reading::kHyphen ? "-" : vowelStart_[id] ? "'" : "";
+                if ((s & reading::kJointMask) == reading::kHyphen)
+                    out += '-';
+                else if (vowelStart_[id])
+                    out += '\'';
             } else {
                 if (last == Last::Word || last == Last::Close || last == Last::Text ||
                     (apart && last != Last::Start && last != Last::Blank && last != Last::Open))
