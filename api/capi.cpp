@@ -137,7 +137,7 @@ lumetra_status lumetra_engine_open(const lumetra_data* data, lumetra_engine** en
         return Fail(error, LUMETRA_E_ARGUMENT, "words given without their data");
     return Guard(error, [&] {
         auto d = std::make_shared<api::EngineData>();
-        d->table = reading::OpenTable(TablePath(data ? data->table_path : nullptr));
+        d->table = reading::OpenTable(TablePath(data ? data->table_path : nullptr), data && data->map_table);
         std::vector<std::string> files;
         for (std::size_t i = 0; data && i < data->words_file_count; ++i) {
             if (!data->words_files[i])

@@ -23,10 +23,10 @@ std::string DefaultTablePath(const char* selfLink)
     return LUMETRA_INSTALLED_TABLE;
 }
 
-std::shared_ptr<const ReadingTable> OpenTable(const std::string& path)
+std::shared_ptr<const ReadingTable> OpenTable(const std::string& path, bool shared)
 {
     try {
-        return ReadingTable::Open(path.empty() ? DefaultTablePath() : path);
+        return ReadingTable::Open(path.empty() ? DefaultTablePath() : path, shared);
     } catch (const std::runtime_error& e) {
         throw EngineError(EngineError::Kind::Unreadable, e.what());
     }

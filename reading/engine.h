@@ -80,9 +80,10 @@ public:
 // name it was started with.
 std::string DefaultTablePath(const char* selfLink = "/proc/self/exe");
 
-// Reads and checks the table at `path` (empty: DefaultTablePath()). Throws
+// Reads and checks the table at `path` (empty: DefaultTablePath()); with
+// `shared`, mapped rather than copied (ReadingTable::Open). Throws
 // EngineError (Unreadable).
-std::shared_ptr<const ReadingTable> OpenTable(const std::string& path);
+std::shared_ptr<const ReadingTable> OpenTable(const std::string& path, bool shared = false);
 
 // A table that reads each character alone with a window rule's one
 // reading: given the rule's output for each UTF-16 code unit, the units

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,7 +50,7 @@ void CheckHeader(const format::Header& h, std::uint64_t size, const std::string&
 
 } // namespace
 
-std::shared_ptr<const ReadingTable> ReadingTable::Open(const std::string& path)
+std::shared_ptr<const ReadingTable> ReadingTable::Open(const std::string& path, bool shared)
 {
     // Not blocking: a FIFO in the table's place is refused, never waited on.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -79,11 +80,21 @@ std::shared_ptr<const ReadingTable> ReadingTable::Open(const std::string& path)
     CheckHeader(header, static_cast<std::uint64_t>(st.st_size), path);
     if (static_cast<std::uint64_t>(st.st_size) > std::uint64_t{1} << 32)
         Bad(path, "too large to be a reading table");
+    const auto size = static_cast<std::size_t>(st.st_size);
+    if (shared && header.byteOrder == format::kByteOrder) {
+        // Mapped, its pages the page cache's: one copy for every process.
+        void* m = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        if (m == MAP_FAILED)
+            Bad(path, SystemError(errno));
+        std::shared_ptr<void> mapping(m, [size](void* p) { ::munmap(p, size); });
+        std::shared_ptr<ReadingTable> t = Load(static_cast<const unsigned char*>(m), size, path);
+        t->mapping_ = std::move(mapping);
+        return t;
+    }
     // Read into memory of its own, in huge pages where the system gives
     // them (see BigBuffer): fewer TLB misses as the reader jumps about the
     // table, and a file rewritten or cut while a run reads it cannot reach
     // the copy.
-    const auto size = static_cast<std::size_t>(st.st_size);
     BigBuffer copy(size);
     auto* const start = reinterpret_cast<unsigned char*>(copy.get());
     for (std::size_t have = 0; have < size;) {

@@ -82,13 +82,19 @@ public:
     };
     static_assert(sizeof(Cell) == sizeof(format::Cell));
 
-    // Reads the table at `path` into memory of its own and checks it whole;
-    // throws std::runtime_error with the message
+    // Reads the table at `path` into memory of its own (turned to this
+    // machine's byte order where it was written in the other) and checks it
+    // whole; throws std::runtime_error with the message
     // "cannot load the reading table 'PATH': REASON" when it is not a file
     // (a FIFO or device is refused without waiting on it), cannot be read,
-    // is not a table of this version or byte order, or is damaged in any
-    // byte (checksum) or any count, offset or index.
-    static std::shared_ptr<const ReadingTable> Open(const std::string& path);
+    // is not a table of this version, or is damaged in any byte (checksum)
+    // or any count, offset or index.
+    // `shared`: the file mapped rather than copied, so that processes that
+    // open it share one copy in memory (a file of the other byte order is
+    // still copied). The file must then not be cut or rewritten in place
+    // while the table is open; replacing it under a new name (as packages
+    // are installed) is safe. By default it is read into memory of its own.
+    static std::shared_ptr<const ReadingTable> Open(const std::string& path, bool shared = false);
     // The same from bytes in memory; `name` is the PATH of the message.
     static std::shared_ptr<const ReadingTable> FromBytes(std::string_view bytes, const std::string& name);
     // A table that reads each listed character alone with its one reading
@@ -295,6 +301,7 @@ private:
 
     std::string name_;
     BigBuffer copy_; // what Open read
+    std::shared_ptr<void> mapping_; // or the file, mapped
     std::unique_ptr<std::uint64_t[]> data_; // or the bytes given, or a built table's sections
 
     std::span<const std::uint32_t> syllableOffsets_;

@@ -94,6 +94,12 @@ typedef struct lumetra_data {
     /* Non-zero: the per-user words file ($XDG_CONFIG_HOME/lumetra/words.txt)
      * is read first, as the programs do. */
     int user_file;
+    /* Non-zero: the table is mapped rather than copied, so that the
+     * processes that open it share one copy in memory (a server's workers).
+     * The file must then not be cut or rewritten in place while an engine
+     * has it open (replacing it under a new name, as packages do, is
+     * safe). Zero: read into memory of the engine's own. */
+    int map_table;
 } lumetra_data;
 
 /* How to read and write. Zero it, set struct_size, then the fields. */

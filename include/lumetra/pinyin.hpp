@@ -51,6 +51,7 @@ struct Data {
     std::vector<std::string> wordsFiles;
     std::string wordsText;
     bool userFile = false;
+    bool mapTable = false; // shared by the processes that open it (lumetra_data.map_table)
 };
 
 // An engine: opened once, shared by any number of threads and sessions.
@@ -70,6 +71,7 @@ public:
         d.words_text = data.wordsText.data();
         d.words_text_size = data.wordsText.size();
         d.user_file = data.userFile;
+        d.map_table = data.mapTable;
         lumetra_error error{};
         error.struct_size = sizeof error;
         lumetra_engine* engine = nullptr;

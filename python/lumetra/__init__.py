@@ -42,7 +42,8 @@ _CONTEXT, _SANDHI, _NAMES, _BY_WORD, _V, _STRICT, _YW = 0x01, 0x02, 0x04, 0x08, 
 class _Data(ctypes.Structure):
     _fields_ = [("struct_size", ctypes.c_size_t), ("table_path", ctypes.c_char_p),
                 ("words_files", ctypes.POINTER(ctypes.c_char_p)), ("words_file_count", ctypes.c_size_t),
-                ("words_text", ctypes.c_char_p), ("words_text_size", ctypes.c_size_t), ("user_file", ctypes.c_int)]
+                ("words_text", ctypes.c_char_p), ("words_text_size", ctypes.c_size_t), ("user_file", ctypes.c_int),
+                ("map_table", ctypes.c_int)]
 
 
 class _Style(ctypes.Structure):
@@ -159,14 +160,16 @@ class Word:
 
 class Engine:
     """The reading table (None: $LUMETRA_TABLE, else the installed one) and
-    the user's words: files, text, and with user_file the per-user file."""
+    the user's words: files, text, and with user_file the per-user file.
+    With map_table the table is mapped, one copy for every process that
+    maps it (the file must not change in place meanwhile)."""
 
-    def __init__(self, table=None, words=(), words_text=None, user_file=False):
+    def __init__(self, table=None, words=(), words_text=None, user_file=False, map_table=False):
         files = [os.fsencode(w) for w in words]
         array = (ctypes.c_char_p * max(len(files), 1))(*files)
         text = words_text.encode("utf-8") if words_text else None
         data = _Data(ctypes.sizeof(_Data), os.fsencode(table) if table else None, array, len(files), text,
-                     len(text) if text else 0, 1 if user_file else 0)
+                     len(text) if text else 0, 1 if user_file else 0, 1 if map_table else 0)
         error = _Error()
         error.struct_size = ctypes.sizeof(_Error)
         handle = ctypes.c_void_p()

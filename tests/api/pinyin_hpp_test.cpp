@@ -113,6 +113,19 @@ TEST(Library, OneEngineOnSeveralThreadsGivesWhatOneGives)
             EXPECT_TRUE(got[t][i] == expected[i]) << "thread " << t << ", " << kStyles[i].args;
 }
 
+// Mapped, the table is the file's pages (one copy for every process that
+// maps it), and reads as the copy does.
+TEST(Library, ATableMappedReadsAsOneCopied)
+{
+    lumetra::Data mapped;
+    mapped.mapTable = true;
+    const std::string text = Read(LUMETRA_SAMPLE_TEXT);
+    const std::string copied = lumetra::Session(lumetra::Engine(), StyleOf(LUMETRA_CONTEXT)).Convert(text);
+    lumetra::Engine engine(mapped);
+    EXPECT_TRUE(lumetra::Session(engine, StyleOf(LUMETRA_CONTEXT)).Convert(text) == copied);
+    EXPECT_NE(Read("/proc/self/maps").find("readings.dat"), std::string::npos) << "the file is mapped";
+}
+
 TEST(Library, AnnotatesAndCutsWords)
 {
     lumetra::Engine engine;
