@@ -5,12 +5,7 @@
 #   cmake -DBUILD=... -DSOURCE=... -DWORK=... -DCC=... -P consumer.cmake
 file(REMOVE_RECURSE ${WORK})
 set(prefix ${WORK}/prefix)
-macro(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${ARGN} failed (${status}):\n${out}\n${err}")
-  endif()
-endmacro()
+include(${CMAKE_CURRENT_LIST_DIR}/run.cmake)
 run(${CMAKE_COMMAND} --install ${BUILD} --prefix ${prefix})
 file(GLOB_RECURSE configs ${prefix}/*/LumetraPinyinConfig.cmake)
 file(GLOB_RECURSE pcs ${prefix}/*/lumetra.pc)

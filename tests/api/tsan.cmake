@@ -3,12 +3,7 @@
 # so that later runs build only what changed), then the threads' test run.
 #   cmake -DSOURCE=... -DWORK=... -DJOBS=... -P tsan.cmake
 set(flags -fsanitize=thread)
-macro(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${ARGN} failed (${status}):\n${out}\n${err}")
-  endif()
-endmacro()
+include(${CMAKE_CURRENT_LIST_DIR}/run.cmake)
 # The build's own tools (the table generator, the trainer) run instrumented
 # against libraries that are not: what they would report is not ours.
 set(ENV{TSAN_OPTIONS} "report_bugs=0")
