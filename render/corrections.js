@@ -82,9 +82,10 @@
     var upper = shown.charAt(0) !== shown.charAt(0).toLowerCase();
     var out = [original];
     list(el.getAttribute("data-r")).forEach(function (r) { out.push(upper ? capital(r) : r); });
-    if (!toneless) {
+    // A light tone (早上 zǎoshang); by word, not for a word's first syllable.
+    if (!toneless && !(u.span && u.span === rt(u.ruby).querySelector("span"))) {
       var l = light(original);
-      if (out.indexOf(l) < 0) out.push(l); // a light tone: 早上 zǎoshang
+      if (out.indexOf(l) < 0) out.push(l);
     }
     return out.filter(function (r, i) { return out.indexOf(r) === i; });
   }
